@@ -1,0 +1,29 @@
+// Fluids in place, production totals and material balances; block properties.
+#pragma once
+
+#include "driver/simulation_state.h"
+#include "recordio/recordio.h"
+
+namespace quelm {
+
+struct BlockProperties {
+  float RSO = 0, RSW = 0;        // solution ratios (stored units)
+  float BO = 0, BW = 0, BG = 0;  // formation volume factors
+  float co = 0, cw = 0, cg = 0;  // 1/psi phase compressibilities
+  float CR = 0;                  // 1/psi rock compressibility
+  float CT = 0;                  // 1/psi total compressibility with the block's saturations
+};
+
+void evaluate_block_properties(const Domain& s, int i, int j, int k, float p,
+                               BlockProperties& out);
+void add_block_to_sums(Domain& s, int i, int j, int k, float rso, float rsw);
+void compute_initial_fluids_in_place(Domain& s);
+// The block-property lines (when the listing interval is not zero) and the layer and total
+// initial fluid volumes, as left by compute_initial_fluids_in_place.
+void write_initial_fluids_in_place(const Domain& s, recordio::OutputUnit& report);
+void update_fluids_in_place(Domain& s);
+void accumulate_step_totals(Domain& s, float deltlast, float cbbl);
+// Block-property listing of all blocks (loop step 29).
+void write_block_property_listing(const Domain& s, recordio::OutputUnit& report);
+
+}  // namespace quelm

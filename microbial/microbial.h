@@ -1,0 +1,17 @@
+// Nutrient and microbe transport, the banded direct solve, clogging and its effects.
+#pragma once
+
+#include "driver/simulation_state.h"
+
+namespace quelm {
+
+// Advances the nutrient, then the microbe, over the accepted step DELT, then the clogging.
+void advance_microbial_system(Domain& s);
+// Scatters MW..MR of the microbial work area into the band matrix, solves, gathers MX.
+void solve_banded_system(Domain& s, int nx, int ny, int nz);
+// Crout factorisation and solve restricted to the band; solution in the work area's X.
+void band_crout_solve(microbial::Work& w, int n, int bandwidth);
+// Retained microbes PHIRED, KFAC, TREFRESH and the microbial gas source QGMIC.
+void update_clogging(Domain& s);
+
+}  // namespace quelm

@@ -1,0 +1,41 @@
+// Table look-ups, the seven-point pressure equation and its LSOR solution.
+#pragma once
+
+#include "driver/simulation_state.h"
+#include "recordio/recordio.h"
+
+namespace quelm {
+
+// Piecewise-linear look-up of column y over abscissa x (n entries) at v, stored into result.
+void interpolate_table(const float* x, const float* y, int n, float v, float& result);
+// The same below the bubble point pb; a straight line of the given slope above it.
+void interpolate_undersaturated(float pb, float slope, const float* x, const float* y, int n,
+                                float v, float& result);
+
+// Fills AW..AB, E, B, GO, GW, GG, RHSQ and the twelve face products for every block.
+void assemble_pressure_equation(Domain& s, float rdelt, float grav, int n);
+// Mobility listing of the last assembly (debug switch on), block by block.
+void write_mobility_listing(const Domain& s, recordio::OutputUnit& report);
+// Coefficient listing when step n is a listing step (1, NSTEPMAX or the next listing step).
+void write_coefficient_listing(const Domain& s, int n, recordio::OutputUnit& report);
+
+struct LsorOutcome {
+  int iterations = 0;
+  float dmax = 0;
+  float theta = 0;
+  float rho1 = 0;
+  bool converged = false;
+};
+
+// Solves the pressure equation in place in P; OMEGA is re-estimated when TOL1 is not zero.
+LsorOutcome solve_pressure_lsor(Domain& s, float delt, float deltlast, int n);
+// The not-converged message always; the converged one when n is the next message step.
+void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,
+                        recordio::OutputUnit& report);
+
+// A(i) x(i-1) + d(i) x(i) + c(i) x(i+1) = r(i), i = 1..n (arrays 0-based here: a[0] and
+// c[n-1] are not referenced). Throws RunError on a zero pivot.
+void solve_tridiagonal(int n, const float* a, const float* d, const float* c, const float* r,
+                       float* x);
+
+}  // namespace quelm

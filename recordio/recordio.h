@@ -1,0 +1,241 @@
+// Formatted record input and output: the small Fortran-style format language, list-directed
+// input, and sequential text units. Knows nothing of the simulation.
+//
+// Output records end with CR LF; input records end at LF (a CR before it is not data).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recordio/run_error.h"
+
+namespace quelm::recordio {
+
+// ---------------------------------------------------------------------------------------------
+// Formats, parsed once into a fixed-capacity item list (no heap).
+
+enum class ItemKind : std::uint8_t {
+  kInt,        // Iw
+  kFixed,      // Fw.d
+  kExp,        // Ew.d
+  kText,       // Aw or A (w = 0: the item's own length)
+  kSkip,       // nX
+  kTab,        // Tc
+  kSlash,      // /
+  kLiteral,    // 'text'
+  kGroupOpen,  // r( ... ; `link` is the index of the matching close
+  kGroupClose  // ) ; `link` is the index of the matching open
+};
+
+struct FormatItem {
+  ItemKind kind{};
+  std::uint16_t repeat = 1;  // r before a descriptor or a group
+  std::uint16_t width = 0;   // w, n (X) or c (T)
+  std::uint16_t decimals = 0;
+  std::uint16_t link = 0;    // group partner
+  std::string_view text{};   // literal text (points into the format string)
+};
+
+inline constexpr int kMaxFormatItems = 128;
+
+class Format {
+ public:
+  // Parses `text`, which must outlive the Format (string literals do). A malformed format is a
+  // programming error and throws std::logic_error.
+  explicit Format(const char* text);
+
+  std::string_view text() const { return text_; }
+  int size() const { return count_; }
+  const FormatItem& operator[](int i) const { return items_[i]; }
+  // Index where processing resumes when the format ends with values left: the open of the
+  // last top-level group, or 0 when there is none.
+  int reversion_point() const { return reversion_; }
+
+ private:
+  std::string_view text_;
+  std::array<FormatItem, kMaxFormatItems> items_{};
+  int count_ = 0;
+  int reversion_ = 0;
+};
+
+// A format parsed the first time the expression is evaluated and reused afterwards; the string
+// literal stays verbatim at the call site: out.write(QFMT("(1X,3I3)"), i, j, k);
+#define QFMT(literal)                                                \
+  ([]() -> const ::quelm::recordio::Format& {                        \
+    static const ::quelm::recordio::Format parsed_format_{literal}; \
+    return parsed_format_;                                           \
+  }())
+
+// ---------------------------------------------------------------------------------------------
+// Editing of one value: pure functions returning exactly `w` characters.
+
+std::string edit_integer(std::int32_t value, int w);          // Iw
+std::string edit_fixed(float value, int w, int d);            // Fw.d
+std::string edit_exponent(float value, int w, int d);         // Ew.d
+std::string edit_text(std::string_view item, int w);          // Aw (w = 0: A)
+
+// Append-forms used by the writer (same text, no allocation).
+void append_integer(std::string& out, std::int32_t value, int w);
+void append_fixed(std::string& out, float value, int w, int d);
+void append_exponent(std::string& out, float value, int w, int d);
+
+// ---------------------------------------------------------------------------------------------
+// Output values of one statement. Spans are flattened in order; text items split a buffer into
+// `count` items of `length` characters (a title read as 40A2 is items(title, 2, 40)).
+
+struct Arg {
+  enum class Kind : std::uint8_t { kInt, kReal, kText, kIntSpan, kRealSpan, kTextItems };
+  Kind kind;
+  std::int32_t i = 0;
+  float r = 0.0f;
+  const void* ptr = nullptr;
+  int count = 0;   // span length or item count
+  int length = 0;  // text length or item length
+
+  Arg(int v) : kind(Kind::kInt), i(v) {}                                      // NOLINT
+  Arg(float v) : kind(Kind::kReal), r(v) {}                                   // NOLINT
+  Arg(double v) : kind(Kind::kReal), r(static_cast<float>(v)) {}              // NOLINT
+  Arg(std::string_view s)                                                     // NOLINT
+      : kind(Kind::kText), ptr(s.data()), count(1), length(static_cast<int>(s.size())) {}
+  Arg(const char* s) : Arg(std::string_view(s)) {}                            // NOLINT
+  Arg(std::span<const float> s)                                               // NOLINT
+      : kind(Kind::kRealSpan), ptr(s.data()), count(static_cast<int>(s.size())) {}
+  Arg(std::span<const int> s)                                                 // NOLINT
+      : kind(Kind::kIntSpan), ptr(s.data()), count(static_cast<int>(s.size())) {}
+  static Arg items(const char* buffer, int length, int count) {
+    Arg a(std::string_view(buffer, 0));
+    a.kind = Kind::kTextItems;
+    a.ptr = buffer;
+    a.length = length;
+    a.count = count;
+    return a;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Units.
+
+enum class Status { kOld, kNew, kUnknown };
+
+// A sequential output file with one buffer; records end with CR LF.
+class OutputUnit {
+ public:
+  OutputUnit() = default;
+  ~OutputUnit();
+  OutputUnit(const OutputUnit&) = delete;
+  OutputUnit& operator=(const OutputUnit&) = delete;
+
+  // kOld: must exist; kNew: created exclusively (an existing file is an error, never
+  // truncated); kUnknown: created or truncated. Throws RunError naming the file.
+  void open(const std::string& name, Status status);
+  void close();  // flushes; the file stays on disk
+  void flush();
+  bool is_open() const { return file_ != nullptr; }
+  const std::string& name() const { return name_; }
+
+  // One output statement under `format`.
+  void write(const Format& format, std::span<const Arg> args);
+  void write(const Format& format, std::initializer_list<Arg> args) {
+    write(format, std::span<const Arg>(args.begin(), args.size()));
+  }
+  void write(const Format& format) { write(format, std::span<const Arg>()); }
+  template <class... A>
+  void write(const Format& format, const A&... values) {
+    const Arg args[] = {Arg(values)...};
+    write(format, std::span<const Arg>(args, sizeof...(A)));
+  }
+
+  // Formats one statement into `out` as it would be written (records joined by CR LF).
+  static void format_records(const Format& format, std::span<const Arg> args, std::string& out);
+
+ private:
+  void put(std::string_view bytes);
+  std::FILE* file_ = nullptr;
+  std::string name_;
+  std::string buffer_;
+  std::string record_;
+};
+
+// A target of one input statement, named for the error message.
+struct Target {
+  enum class Kind : std::uint8_t { kInt, kReal, kIntSpan, kRealSpan, kText, kTextItems };
+  Kind kind;
+  const char* name;
+  void* ptr;
+  int count = 1;   // span length or item count
+  int length = 0;  // text length or item length
+
+  Target(const char* n, int& v) : kind(Kind::kInt), name(n), ptr(&v) {}
+  Target(const char* n, float& v) : kind(Kind::kReal), name(n), ptr(&v) {}
+  Target(const char* n, std::span<int> s)
+      : kind(Kind::kIntSpan), name(n), ptr(s.data()), count(static_cast<int>(s.size())) {}
+  Target(const char* n, std::span<float> s)
+      : kind(Kind::kRealSpan), name(n), ptr(s.data()), count(static_cast<int>(s.size())) {}
+  // A character item of `length` characters (blank-padded).
+  static Target text(const char* n, char* buffer, int length) {
+    Target t(n, buffer, length);
+    return t;
+  }
+  static Target items(const char* n, char* buffer, int length, int count) {
+    Target t(n, buffer, length);
+    t.kind = Kind::kTextItems;
+    t.count = count;
+    return t;
+  }
+
+ private:
+  Target(const char* n, char* buffer, int len)
+      : kind(Kind::kText), name(n), ptr(buffer), count(1), length(len) {}
+};
+
+// A sequential input file read record by record.
+class InputUnit {
+ public:
+  InputUnit() = default;
+  ~InputUnit();
+  InputUnit(const InputUnit&) = delete;
+  InputUnit& operator=(const InputUnit&) = delete;
+
+  // Reads the whole file into memory; kOld requires it to exist. Throws RunError.
+  void open(const std::string& name, Status status);
+  void close();
+  bool is_open() const { return open_; }
+  const std::string& name() const { return name_; }
+
+  // Physical line number (1-based) of the last record read, 0 before the first.
+  int line() const { return line_; }
+  bool at_end() const;
+
+  // One formatted input statement; returns the number of physical lines it consumed.
+  int read(const Format& format, std::span<const Target> targets);
+  int read(const Format& format, std::initializer_list<Target> targets) {
+    return read(format, std::span<const Target>(targets.begin(), targets.size()));
+  }
+  // One list-directed input statement; returns the number of physical lines it consumed.
+  int read_list(std::span<const Target> targets);
+  int read_list(std::initializer_list<Target> targets) {
+    return read_list(std::span<const Target>(targets.begin(), targets.size()));
+  }
+
+  // An error at the last line read: "<file> line <n>: <what>".
+  RunError error(const std::string& what) const;
+
+ private:
+  bool next_line(std::string_view& out);  // false at the end of the file
+  std::string name_;
+  std::string content_;
+  std::size_t pos_ = 0;
+  int line_ = 0;
+  bool open_ = false;
+};
+
+// Trailing blanks of a name read from a record are not part of it.
+std::string trim_name(std::string_view name);
+
+}  // namespace quelm::recordio

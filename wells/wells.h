@@ -1,0 +1,21 @@
+// Well definitions and the per-block oil, water and gas source terms of the wells.
+#pragma once
+
+#include "driver/run_files.h"
+#include "driver/simulation_state.h"
+
+namespace quelm {
+
+// Reads a new well definition (title card, count, wells), computes PID, fills BLKWELL, echoes
+// the rate-node table and the BLOCK lines, and sets NVW.
+void read_vertical_wells(Domain& s, RunFiles& files);
+
+// Before assembly: completion mobilities, rate allocation of rate-specified wells, rates of
+// explicit pressure-specified wells.
+void compute_well_terms(Domain& s);
+// After assembly: implicit pressure-specified well terms into E and B.
+void add_implicit_well_terms(Domain& s);
+// After the solve: rates of implicit pressure-specified wells from the new pressures.
+void compute_implicit_well_rates(Domain& s);
+
+}  // namespace quelm
