@@ -2,7 +2,6 @@
 #include "driver/fluid_books.h"
 #include "driver/saturation.h"
 #include "driver/step_control.h"
-#include "driver/well_report.h"
 namespace quelm {
 void choose_step_size(Domain&) {}
 void measure_step_changes(Domain&) {}
@@ -21,8 +20,4 @@ void write_update_listing(const Domain&, recordio::OutputUnit&) {}
 void remove_isolated_gas(Domain&) {}
 void track_bubble_points(Domain&) {}
 void write_old_new_listing(const Domain&, recordio::OutputUnit&) {}
-void report_wells(Domain&) {}
-void write_well_report(const Domain&, recordio::OutputUnit&) {}
-void write_summary_heading(const Domain&, recordio::OutputUnit&) {}
-void write_summary_line(const Domain&, recordio::OutputUnit&) {}
 }  // namespace quelm

@@ -1,0 +1,31 @@
+// Record helpers shared by the deck readers: title cards and list-directed records, each
+// adding the physical deck lines it consumed to the caller's line counter.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+
+#include "driver/run_files.h"
+#include "recordio/recordio.h"
+
+namespace quelm::deck {
+
+// A title card: one record read as forty two-character items (80 columns of free text).
+inline void read_title(RunFiles& files, std::array<char, 80>& title, int& counter) {
+  counter += files.deck.read(QFMT("(40A2)"),
+                             {recordio::Target::items("title card", title.data(), 2, 40)});
+}
+
+// A title card whose text is not kept.
+inline void skip_title(RunFiles& files, int& counter) {
+  std::array<char, 80> title{};
+  read_title(files, title, counter);
+}
+
+// One list-directed record.
+inline void read_values(RunFiles& files, std::initializer_list<recordio::Target> targets,
+                        int& counter) {
+  counter += files.deck.read_list(targets);
+}
+
+}  // namespace quelm::deck
