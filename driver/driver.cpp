@@ -1,5 +1,331 @@
-// Not yet built: the time loop.
+// Program entry: files, start-up readers and the time-step loop of the IMPES scheme with the
+// microbial transport of each accepted step.
 #include "driver/driver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "deck/deck.h"
+#include "deck/deck_io.h"
+#include "driver/fluid_books.h"
+#include "driver/run_files.h"
+#include "driver/saturation.h"
+#include "driver/simulation_state.h"
+#include "driver/step_control.h"
+#include "driver/well_report.h"
+#include "microbial/microbial.h"
+#include "output/output.h"
+#include "pressure/pressure.h"
+#include "recordio/recordio.h"
+#include "wells/wells.h"
+
 namespace quelm {
-int run_quelm(int, char**) { return 0; }
+
+namespace {
+
+using recordio::Arg;
+using recordio::Status;
+using recordio::Target;
+
+constexpr const char* kDeckName = "BE3.DAT";
+constexpr const char* kNamesFile = "OTNAM.TXT";
+constexpr const char* kRestartName = "RESTAR3C.DAT";
+
+std::string name_of(const std::array<char, 12>& field) {
+  return recordio::trim_name(std::string_view(field.data(), field.size()));
+}
+
+// An output name that is blank, names one of the run's other files, or equals the other output
+// name would make the run overwrite its own deck or outputs: refuse it before anything is opened
+// for writing.
+void check_output_name(const RunFiles& files, const char* what, const std::string& name,
+                       const std::string& other) {
+  if (name.empty())
+    throw files.deck.error(std::string("expected the ") + what + " file name, found a blank name");
+  for (const char* reserved : {kDeckName, kNamesFile, kRestartName})
+    if (name == reserved)
+      throw files.deck.error(std::string("expected a ") + what + " file name other than " +
+                             reserved + ", found \"" + name + "\"");
+  if (name == other)
+    throw files.deck.error(std::string("expected a ") + what +
+                           " file name different from the report name, found \"" + name + "\"");
+}
+
+// Start-up steps 1 to 3: deck, output file names, OTNAM.TXT, report and summary files, banner.
+void attach_files(Domain& s, RunFiles& files) {
+  files.deck.open(kDeckName, Status::kOld);
+  s.deck_lines += files.deck.read(QFMT("(A12)"),
+                                  {Target::text("the report file name", s.REPORTNAME.data(), 12)});
+  s.deck_lines += files.deck.read(
+      QFMT("(A12)"), {Target::text("the summary file name", s.SUMMARYNAME.data(), 12)});
+  const std::string report_name = name_of(s.REPORTNAME);
+  const std::string summary_name = name_of(s.SUMMARYNAME);
+  check_output_name(files, "report", report_name, "");
+  check_output_name(files, "summary", summary_name, report_name);
+
+  files.otnam.open(kNamesFile, Status::kUnknown);
+  files.otnam.write(QFMT("(A16)"), "  Output Files: ");
+  const std::string_view report_field(s.REPORTNAME.data(), 12);
+  const std::string_view summary_field(s.SUMMARYNAME.data(), 12);
+  files.otnam.write(QFMT("(A28)"), report_field);
+  files.otnam.write(QFMT("(A28)"), summary_field);
+
+  files.report.open(report_name, Status::kUnknown);
+  files.summary.open(summary_name, Status::kUnknown);
+  files.report.write(QFMT("(/,/,T30,69('*'),/,T30,'*',T98,'*',/,T30,'*',T98,'*')"));
+  files.report.write(
+      QFMT("(T30,'*',T50,'           QUELM: ',T98,'*',/,T30,'*',T50,'MICROBIAL TRANSPORT "
+           "SIMULATOR',T98,'*',/,T30,'*',T59,'(VERSION 1)',T98,'*')"));
+  files.report.write(QFMT("(T30,'*',T98,'*',/,T30,'*',T98,'*',/,T30,69('*'),/,/,/)"));
+}
+
+// Start-up steps 4 to 6: the readers in their fixed order, then the driver's own records.
+void read_initial_data(Domain& s, RunFiles& files) {
+  read_grid_geometry(s, files);
+  read_rock_properties(s, files);
+  s.TREFRESH = 0.0f;
+  compute_transmissibility(s);
+  read_transmissibility_modifications(s, files);
+  read_tables(s, files);
+  if (s.KMIC == 1) read_microbial_parameters(s, files);
+  read_initial_conditions(s, files);
+  read_run_control(s, files);
+
+  files.deck.read(QFMT("(40A2)"), {Target::items("the title card", s.TITLE.data(), 2, 40)});
+  files.deck.read_list({{"DTSUM", s.DTSUM}});
+  s.TSUM = s.DTSUM;
+
+  s.CBBL = 0.1780944f;
+  s.GRAV = 0.0034722222f;
+  s.NLAST = s.NSTEPMAX + 1;
+  s.N = 1;
+}
+
+// Loop step 1: the two records of a data period and, when asked for, a new well definition.
+void read_data_period(Domain& s, RunFiles& files) {
+  float ignored = 0.0f;
+  files.deck.read_list({{"NEWWELLS", s.NEWWELLS},
+                        {"NSTEP", s.NSTEP},
+                        {"WELLREP", s.WELLREP},
+                        {"STEPREP", s.STEPREP},
+                        {"PRINT_P", s.PRINT_P},
+                        {"PRINT_SO", s.PRINT_SO},
+                        {"PRINT_SW", s.PRINT_SW},
+                        {"PRINT_SG", s.PRINT_SG},
+                        {"PRINT_PBUB", s.PRINT_PBUB},
+                        {"PRINT_CONC", s.PRINT_CONC},
+                        {"the unused real of the data period", ignored},
+                        {"KMIC", s.KMIC}});
+  ++s.periods_read;
+  // From the second period on a zero-length period would clip every later step to zero.
+  if (s.periods_read > 1 && s.NSTEP < 1)
+    throw files.deck.error("expected NSTEP of at least 1 in a later data period, found " +
+                           std::to_string(s.NSTEP));
+  // The transport needs the constants of the microbial section, read only at start-up.
+  if (s.KMIC == 1 && !s.microbial_read)
+    throw files.deck.error(
+        "expected KMIC 0: the microbial system cannot be switched on in a data period when the "
+        "deck has no microbial parameters (KMIC was not 1 at start-up)");
+  files.deck.read_list({{"DELT0", s.DELT0}, {"DTMIN", s.DTMIN}, {"DTMAX", s.DTMAX}});
+  if (!(s.DELT0 > 0.0f))
+    throw files.deck.error("expected DELT0 above 0, found " + std::to_string(s.DELT0));
+  if (!(s.DTMAX > 0.0f))
+    throw files.deck.error("expected DTMAX above 0, found " + std::to_string(s.DTMAX));
+  if (s.NEWWELLS != 0) read_vertical_wells(s, files);
+}
+
+void restore_start_of_step(Domain& s) {
+  s.P = s.POLD;
+  s.SO = s.SOOLD;
+  s.SW = s.SWOLD;
+  s.SG = s.SGOLD;
+}
+
+// Every attempt starts from the block source terms of the start of the step: no well rates,
+// and the microbial gas of the last transport. A rejected attempt's implicit-well rates would
+// otherwise be counted again by the next pressure solve.
+void reset_block_sources(Domain& s) {
+  s.QOB.fill(0.0f);
+  s.QWB.fill(0.0f);
+  s.QGB = s.QGMIC;
+}
+
+// A step about to be accepted must hold finite pressures and saturations; a NaN would fail
+// every step-size test and then be accepted at DTMIN, spreading through the rest of the run.
+void check_finite_state(const Domain& s) {
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i)
+        if (!std::isfinite(s.P(i, j, k)) || !std::isfinite(s.SO(i, j, k)) ||
+            !std::isfinite(s.SW(i, j, k)) || !std::isfinite(s.SG(i, j, k)))
+          throw RunError("step " + std::to_string(s.N) + ": the pressure or a saturation of block (" +
+                         std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k) +
+                         ") is not finite after the pressure and saturation update");
+}
+
+void advance_listing_counter(int n, int interval, int& next) {
+  if (n == next) next += interval;
+}
+
+// End-of-step copies (loop step 31).
+void copy_end_of_step(Domain& s) {
+  reset_block_sources(s);
+  s.POLD = s.P;
+  s.SOOLD = s.SO;
+  s.SWOLD = s.SW;
+  s.SGOLD = s.SG;
+}
+
+// The time-step loop; returns the step number of the final report.
+int run_time_loop(Domain& s, RunFiles& files) {
+  recordio::OutputUnit& report = files.report;
+  for (;;) {
+    // 1. Data period.
+    if (s.TCHANGE <= s.TEND) {
+      read_data_period(s, files);
+      s.DELT = s.DELT0;
+      s.TCHANGE = static_cast<float>(double(s.TIME) + double(float(s.NSTEP)) * double(s.DELT0));
+    }
+    // 2-4. Step size.
+    if (s.N == 1) s.DELTLAST = s.DELT;
+    if (s.N > 1) choose_step_size(s);
+    s.TEND = static_cast<float>(double(s.TIME) + double(s.DELT));
+    // 5. Maximum simulation time, before any work of the step.
+    if (double(s.TIME) + 0.5 * double(s.DELT) >= double(s.TIMEMAX)) return s.N;
+    // 6. First attempt.
+    s.NREPEAT = 0;
+    for (;;) {
+      // 7. Attempt.
+      s.RDELT = static_cast<float>(1.0 / double(s.DELT));
+      if (s.NREPEAT > 0) reset_block_sources(s);
+      // 8. Initial fluids in place and initial arrays, on the first attempt of step 1 only.
+      if (s.N == 1 && s.NREPEAT == 0) {
+        compute_initial_fluids_in_place(s);
+        write_initial_fluids_in_place(s, report);
+        print_report(s, 1, s.DELTLAST, report);
+      }
+      // 9. Maximum number of steps.
+      if (s.N == s.NLAST) return s.N;
+      // 10-15. Wells, transmissibility refresh, pressure equation and its solution.
+      if (s.NVW != 0) compute_well_terms(s);
+      if (s.TREFRESH > 1.0f) compute_transmissibility(s);
+      assemble_pressure_equation(s, s.RDELT, s.GRAV, s.N);
+      if (s.listings.debug != 0) write_mobility_listing(s, report);
+      write_coefficient_listing(s, s.N, report);
+      if (s.NVW != 0) add_implicit_well_terms(s);
+      const LsorOutcome lsor = solve_pressure_lsor(s, s.DELT, s.DELTLAST, s.N);
+      write_lsor_message(s, lsor, s.N, report);
+      if (s.NVW != 0) compute_implicit_well_rates(s);
+      // 16. Explicit saturations, pore volumes, water fluxes and fluids-in-place sums.
+      update_saturations(s);
+      write_update_listing(s, report);
+      // 17. Accept, or repeat with a smaller step from the start-of-step state.
+      measure_step_changes(s);
+      if (accept_or_repeat(s)) break;
+      restore_start_of_step(s);
+    }
+    check_finite_state(s);
+    // 18-21. Gas clean-up, microbial transport, bubble points, fluids in place.
+    remove_isolated_gas(s);
+    if (s.KMIC == 1) {
+      advance_microbial_system(s);
+    } else {
+      s.QGMIC.fill(0.0f);  // no frozen microbial gas generation while the transport is off
+    }
+    if (s.PBFIX != 1) track_bubble_points(s);
+    update_fluids_in_place(s);
+    if (s.listings.debug != 0) write_old_new_listing(s, report);
+    // 22. Well report.
+    report_wells(s);
+    if (s.WELLREP != 0) write_well_report(s, report);
+    // 23-24. Clock, step totals and material balances.
+    s.DELTLAST = s.DELT;
+    s.TIME = static_cast<float>(double(s.TIME) + double(s.DELT));
+    accumulate_step_totals(s, s.DELTLAST, s.CBBL);
+    // 25. Stopping rules; the final report then numbers the completed step.
+    if (const int rule = check_stopping_rules(s); rule != 0) {
+      write_stopping_message(rule, report);
+      return s.N + 1;
+    }
+    // 26-28. Summary line, snapshot, per-step report.
+    if (s.TIME >= s.TSUM) {
+      write_summary_line(s, files.summary);
+      s.TSUM = static_cast<float>(double(s.TIME) + double(s.DTSUM));
+    }
+    if (s.KSNAP == 1 &&
+        double(s.TIME) - double(float(s.NSNAP)) * double(s.SNAPINTERVAL) >= 0.0)
+      write_saturation_snapshot(s);
+    if (s.STEPREP != 0) print_report(s, s.N + 1, s.DELTLAST, report);
+    // 29-30. Block-property listing and listing counters.
+    Listings& l = s.listings;
+    if (s.N == l.next_block_property && l.block_property_interval != 0)
+      write_block_property_listing(s, report);
+    advance_listing_counter(s.N, l.lsor_interval, l.next_lsor);
+    advance_listing_counter(s.N, l.coefficient_interval, l.next_coefficient);
+    advance_listing_counter(s.N, l.block_property_interval, l.next_block_property);
+    // 31-32. End-of-step copies; next step.
+    copy_end_of_step(s);
+    ++s.N;
+  }
+}
+
+void simulate(Domain& s, RunFiles& files) {
+  attach_files(s, files);
+  read_initial_data(s, files);
+  const int final_step = run_time_loop(s, files);
+  print_report(s, final_step, s.DELTLAST, files.report);
+  files.deck.close();
+  files.report.close();
+  if (s.KRST == 1) write_restart_deck(s);
+  files.summary.close();
+  files.otnam.close();
+}
+
+constexpr const char* kUsage =
+    "usage: quelm [--help | --version]\n"
+    "\n"
+    "Runs the microbial black-oil simulation described by the input deck BE3.DAT in the\n"
+    "working directory. Writes OTNAM.TXT, the printed report and the summary table named\n"
+    "by the deck's first two records, oil-saturation snapshot files when the deck asks for\n"
+    "them, and RESTAR3C.DAT when the restart switch is on. See README.md and docs/ for the\n"
+    "deck format and the outputs.\n";
+
+}  // namespace
+
+int run_quelm(int argc, char** argv) {
+  if (argc > 1) {
+    const std::string_view arg = argv[1];
+    if (argc == 2 && arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && arg == "--version") {
+      std::puts("quelm 1.0.0 (microbial transport simulator, version 1)");
+      return 0;
+    }
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  auto state = std::make_unique<Domain>();
+  RunFiles files;
+  try {
+    simulate(*state, files);
+  } catch (const RunError& e) {
+    files.flush_all();
+    std::fprintf(stderr, "quelm: %s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    files.flush_all();
+    std::fprintf(stderr, "quelm: internal error: %s\n", e.what());
+    return 1;
+  }
+  std::fputs("Stop - Program terminated.\n", stdout);
+  return 0;
+}
+
 }  // namespace quelm
