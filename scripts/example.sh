@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds quelm and runs the bundled example deck in a scratch copy of its folder.
+# Usage: scripts/example.sh [example-name]   (default: waterflood)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+name=${1:-waterflood}
+[ -f "examples/$name/BE3.DAT" ] || { echo "no example named $name under examples/" >&2; exit 2; }
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs" --target quelm
+run=$(mktemp -d "${TMPDIR:-/tmp}/quelm-$name.XXXXXX")
+cp "examples/$name/BE3.DAT" "$run/"
+(cd "$run" && "$OLDPWD/build/default/quelm")
+echo "The outputs of the $name example are in $run:"
+ls -1 "$run"
