@@ -7,8 +7,4 @@ void read_rock_properties(Domain&, RunFiles&) {}
 void compute_transmissibility(Domain&) {}
 void read_transmissibility_modifications(Domain&, RunFiles&) {}
 void zero_vertical_transmissibility(Domain&, RunFiles&) {}
-void read_tables(Domain&, RunFiles&) {}
-void read_microbial_parameters(Domain&, RunFiles&) {}
-void read_initial_conditions(Domain&, RunFiles&) {}
-void read_run_control(Domain&, RunFiles&) {}
 }  // namespace quelm

@@ -1,0 +1,211 @@
+// Rock-fluid table, bubble-point record, oil, water and gas PVT tables, stock-tank densities,
+// and the slope listing used by the compressibility calculations.
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "deck/deck.h"
+#include "deck/deck_io.h"
+
+namespace quelm {
+namespace {
+
+// Solution ratios are read in SCF/STB and kept as SCF per stock-tank ft3.
+constexpr float kRatioFactor = 0.17809f;
+
+std::string num(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
+
+// Every table section opens with a title card that is echoed at once.
+void echo_title(Domain& s, RunFiles& files) {
+  std::array<char, 80> title{};
+  deck::read_title(files, title, s.deck_lines);
+  files.report.write(QFMT("(/,/,1X,40A2,/)"), {recordio::Arg::items(title.data(), 2, 40)});
+}
+
+// A table abscissa must increase strictly: equal neighbours make a look-up divide by zero.
+void require_increasing(RunFiles& files, const char* table, const char* column, int row,
+                        float previous, float value) {
+  if (!(value > previous))
+    throw files.deck.error(std::string(table) + " table row " + std::to_string(row) +
+                           ": expected " + column + " above " + num(previous) +
+                           " (strictly increasing), found " + num(value));
+}
+
+// Formation volume factors and viscosities are divisors throughout the flow equations.
+void require_positive(RunFiles& files, const char* table, const char* column, int row,
+                      float value) {
+  if (!(value > 0.0f))
+    throw files.deck.error(std::string(table) + " table row " + std::to_string(row) +
+                           ": expected " + column + " above 0, found " + num(value));
+}
+
+void read_rock_fluid_table(Domain& s, RunFiles& files) {
+  RockFluidTable& t = s.rockfluid;
+  echo_title(s, files);
+  bool oil_mobile = false;
+  bool water_mobile = false;
+  for (int r = 0; r < kMaxTableRows; ++r) {
+    s.deck_lines += files.deck.read_list({{"SAT", t.SAT[r]},
+                                          {"KRO", t.KRO[r]},
+                                          {"KRW", t.KRW[r]},
+                                          {"KRG", t.KRG[r]},
+                                          {"PCOW", t.PCOW[r]},
+                                          {"PCGO", t.PCGO[r]}});
+    if (r > 0) require_increasing(files, "rock-fluid", "SAT", r + 1, t.SAT[r - 1], t.SAT[r]);
+    files.report.write(QFMT("(1X,4F10.4,2F10.2)"), t.SAT[r], t.KRO[r], t.KRW[r], t.KRG[r],
+                       t.PCOW[r], t.PCGO[r]);
+    // Residual oil and irreducible water: the saturation of the row before the first mobile one.
+    if (t.KRO[r] > 0.0f && !oil_mobile) {
+      s.SOR = r > 0 ? t.SAT[r - 1] : 0.0f;
+      oil_mobile = true;
+    }
+    if (t.KRW[r] > 0.0f && !water_mobile) {
+      s.SWR = r > 0 ? t.SAT[r - 1] : 0.0f;
+      water_mobile = true;
+    }
+    t.n = r + 1;
+    if (t.SAT[r] > 1.0f) return;  // a row of exactly 1.0 does not end the table
+  }
+  throw files.deck.error("rock-fluid table: expected a row with SAT above 1.0 within " +
+                         std::to_string(kMaxTableRows) +
+                         " rows, found SAT = " + num(t.SAT[kMaxTableRows - 1]) + " in row " +
+                         std::to_string(kMaxTableRows));
+}
+
+void read_bubble_point_record(Domain& s, RunFiles& files) {
+  echo_title(s, files);
+  s.deck_lines += files.deck.read_list({{"PBINIT", s.PBINIT},
+                                        {"MUOSLP", s.MUOSLP},
+                                        {"BOSLP", s.BOSLP},
+                                        {"RSOSLP", s.RSOSLP},
+                                        {"PTABMAX", s.PTABMAX},
+                                        {"PBFIX", s.PBFIX}});
+  files.report.write(QFMT("(F10.2,E10.3,1X,E10.3,2F10.2,I5)"), s.PBINIT, s.MUOSLP, s.BOSLP,
+                     s.RSOSLP, s.PTABMAX, s.PBFIX);
+}
+
+// One PVT table: pressure and three columns per row, ending with the first row at or above
+// PTABMAX.
+struct PvtTable {
+  const char* name;     // for messages
+  const char* mu_name;  // viscosity column
+  const char* b_name;   // formation volume factor column
+  const char* x_name;   // third column: solution ratio or rock compressibility
+  int& n;
+  float* P;
+  float* MU;
+  float* B;
+  float* X;
+  bool ratio;  // the third column is a solution ratio, stored converted
+  const recordio::Format& echo;
+};
+
+void read_pvt_table(Domain& s, RunFiles& files, const PvtTable& t) {
+  echo_title(s, files);
+  for (int r = 0; r < kMaxTableRows; ++r) {
+    s.deck_lines += files.deck.read_list(
+        {{"pressure", t.P[r]}, {t.mu_name, t.MU[r]}, {t.b_name, t.B[r]}, {t.x_name, t.X[r]}});
+    if (r > 0) require_increasing(files, t.name, "pressure", r + 1, t.P[r - 1], t.P[r]);
+    require_positive(files, t.name, t.mu_name, r + 1, t.MU[r]);
+    require_positive(files, t.name, t.b_name, r + 1, t.B[r]);
+    files.report.write(t.echo, t.P[r], t.MU[r], t.B[r], t.X[r]);
+    if (t.ratio) t.X[r] = static_cast<float>(double(t.X[r]) * double(kRatioFactor));
+    t.n = r + 1;
+    if (t.P[r] >= s.PTABMAX) return;
+  }
+  throw files.deck.error(
+      std::string(t.name) + " table: expected a row with pressure at or above PTABMAX = " +
+      num(s.PTABMAX) + " within " + std::to_string(kMaxTableRows) + " rows, found " +
+      num(t.P[kMaxTableRows - 1]) + " in row " + std::to_string(kMaxTableRows));
+}
+
+void read_densities(Domain& s, RunFiles& files) {
+  echo_title(s, files);
+  float spare = 0.0f;  // required in the record, not used
+  s.deck_lines += files.deck.read_list(
+      {{"RHOO", s.RHOO}, {"RHOW", s.RHOW}, {"RHOG", s.RHOG}, {"spare density", spare}});
+  files.report.write(QFMT("(2X,8F10.4)"), s.RHOO, s.RHOW, s.RHOG);
+}
+
+// Backward differences between rows r-1 and r, stored in row r; row 1 stays 0. The oil and
+// water slopes multiply by the reciprocal pressure step, itself kept in single precision.
+void difference_with_reciprocal(int n, const float* p, const float* b, const float* rs, float* dbdp,
+                                float* drsdp) {
+  for (int r = 1; r < n; ++r) {
+    const float d = static_cast<float>(1.0 / (double(p[r]) - double(p[r - 1])));
+    dbdp[r] = static_cast<float>((double(b[r]) - double(b[r - 1])) * double(d));
+    drsdp[r] = static_cast<float>((double(rs[r]) - double(rs[r - 1])) * double(d));
+  }
+}
+
+void compute_table_slopes(Domain& s) {
+  OilTable& o = s.oil;
+  difference_with_reciprocal(o.n, o.P.data(), o.BO.data(), o.RSO.data(), o.DBODP.data(),
+                             o.DRSODP.data());
+  WaterTable& w = s.water;
+  difference_with_reciprocal(w.n, w.P.data(), w.BW.data(), w.RSW.data(), w.DBWDP.data(),
+                             w.DRSWDP.data());
+  GasTable& g = s.gas;
+  for (int r = 1; r < g.n; ++r)  // one division for the gas slope
+    g.DBGDP[r] = static_cast<float>((double(g.BG[r]) - double(g.BG[r - 1])) /
+                                    (double(g.P[r]) - double(g.P[r - 1])));
+}
+
+struct SlopeListing {
+  const recordio::Format& heading;
+  int n;
+  const float* P;
+  const float* B;
+  const float* DB;
+  const float* RS;
+  const float* DRS;
+};
+
+void write_slope_listing(const Domain& s, recordio::OutputUnit& report) {
+  report.write(QFMT("(/,/,T15,'***** SLOPES FOR COMPRESSIBILITY CALCULATIONS',' ****')"));
+  const SlopeListing liquids[] = {
+      {QFMT("(/,/,T16,'P',T25,'BO',T33,'DBO/DP',T47,'RSO',T55,'DRSO/DP',/)"), s.oil.n,
+       s.oil.P.data(), s.oil.BO.data(), s.oil.DBODP.data(), s.oil.RSO.data(), s.oil.DRSODP.data()},
+      {QFMT("(/,/,T16,'P',T25,'BW',T33,'DBW/DP',T47,'RSW',T55,'DRSW/DP',/)"), s.water.n,
+       s.water.P.data(), s.water.BW.data(), s.water.DBWDP.data(), s.water.RSW.data(),
+       s.water.DRSWDP.data()},
+  };
+  for (const SlopeListing& l : liquids) {
+    report.write(l.heading);
+    for (int r = 1; r < l.n; ++r)
+      report.write(QFMT("(T13,F7.1,F8.4,3X,E11.4,F8.1,2X,E11.4)"), l.P[r], l.B[r], l.DB[r], l.RS[r],
+                   l.DRS[r]);
+  }
+  report.write(QFMT("(/,/,15X,'P',12X,'BG',12X,'DBGDP')"));
+  for (int r = 1; r < s.gas.n; ++r)
+    report.write(QFMT("(10X,F9.1,1X,2E15.4)"), s.gas.P[r], s.gas.BG[r], s.gas.DBGDP[r]);
+}
+
+}  // namespace
+
+void read_tables(Domain& s, RunFiles& files) {
+  files.report.write(QFMT("(/,/,T15,'***** EMPIRICAL DATA TABLE *****',/,/)"));
+  read_rock_fluid_table(s, files);
+  read_bubble_point_record(s, files);
+
+  const recordio::Format& liquid_row = QFMT("(3X,F10.1,1X,F8.4,2X,F8.4,2X,F8.2)");
+  const PvtTable tables[] = {
+      {"oil", "MUO", "BO", "RSO", s.oil.n, s.oil.P.data(), s.oil.MUO.data(), s.oil.BO.data(),
+       s.oil.RSO.data(), true, liquid_row},
+      {"water", "MUW", "BW", "RSW", s.water.n, s.water.P.data(), s.water.MUW.data(),
+       s.water.BW.data(), s.water.RSW.data(), true, liquid_row},
+      {"gas", "MUG", "BG", "CR", s.gas.n, s.gas.P.data(), s.gas.MUG.data(), s.gas.BG.data(),
+       s.gas.CR.data(), false, QFMT("(3X,F10.1,1X,F8.4,E10.3,E10.3)")},
+  };
+  for (const PvtTable& t : tables) read_pvt_table(s, files, t);
+
+  read_densities(s, files);
+  compute_table_slopes(s);
+  write_slope_listing(s, files.report);
+}
+
+}  // namespace quelm
