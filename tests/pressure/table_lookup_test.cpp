@@ -1,0 +1,76 @@
+// Table look-ups: brackets, table ends, extrapolation below the table, the bubble point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pressure/pressure.h"
+
+namespace quelm {
+namespace {
+
+// Three-row table: X = 1000, 2000, 3000; Y = 1.0, 1.2, 1.5.
+const float kX[] = {1000.0f, 2000.0f, 3000.0f};
+const float kY[] = {1.0f, 1.2f, 1.5f};
+// A flat RSO column as abscissa (inverse bubble-point look-up): X(1) = X(2).
+const float kFlatX[] = {50.0f, 50.0f, 100.0f};
+const float kFlatY[] = {1000.0f, 2000.0f, 3000.0f};
+const float kOneX[] = {2000.0f};
+const float kOneY[] = {7.0f};
+
+struct Case {
+  const char* name;
+  bool undersaturated;
+  const float* x;
+  const float* y;
+  int n;
+  float pb, slope, v;
+  float expected;
+};
+
+TEST(TableLookup, CasesTable) {
+  const Case cases[] = {
+      // plain look-up
+      {"interior abscissa returns its value", false, kX, kY, 3, 0, 0, 2000.0f, 1.2f},
+      {"between entries", false, kX, kY, 3, 0, 0, 2500.0f,
+       static_cast<float>((double(1.5f) - double(1.2f)) * 500.0 / 1000.0 + double(1.2f))},
+      {"at the last abscissa", false, kX, kY, 3, 0, 0, 3000.0f, 1.5f},
+      {"above the last abscissa held", false, kX, kY, 3, 0, 0, 9000.0f, 1.5f},
+      {"below X(1) extends the first segment", false, kX, kY, 3, 0, 0, 0.0f,
+       static_cast<float>((double(1.2f) - 1.0) * -1000.0 / 1000.0 + 1.0)},
+      {"one row below its abscissa", false, kOneX, kOneY, 1, 0, 0, 10.0f, 7.0f},
+      {"one row above its abscissa", false, kOneX, kOneY, 1, 0, 0, 5000.0f, 7.0f},
+      {"equal abscissae take the lower entry", false, kFlatX, kFlatY, 3, 0, 0, 10.0f, 1000.0f},
+      {"flat abscissa at its value", false, kFlatX, kFlatY, 3, 0, 0, 50.0f, 2000.0f},
+      // undersaturated look-up, bubble point 2000
+      {"at the bubble point: plain value", true, kX, kY, 3, 2000.0f, 0.01f, 2000.0f, 1.2f},
+      {"one psi above: plus the slope", true, kX, kY, 3, 2000.0f, 0.01f, 2001.0f,
+       static_cast<float>(1.0 * double(0.01f) + double(1.2f))},
+      {"below the bubble point: table", true, kX, kY, 3, 2000.0f, 0.01f, 1500.0f,
+       static_cast<float>((double(1.2f) - 1.0) * 500.0 / 1000.0 + 1.0)},
+      {"zero slope is constant above", true, kX, kY, 3, 2000.0f, 0.0f, 8000.0f, 1.2f},
+      {"beyond X(N) not clamped", true, kX, kY, 3, 2500.0f, 0.001f, 4000.0f,
+       static_cast<float>(1500.0 * double(0.001f) +
+                          double(static_cast<float>((double(1.5f) - double(1.2f)) * 500.0 / 1000.0 +
+                                                    double(1.2f))))},
+      {"bubble point at X(N) takes Y(N)", true, kX, kY, 3, 3000.0f, 0.01f, 3100.0f,
+       static_cast<float>(100.0 * double(0.01f) + double(1.5f))},
+      {"bubble point above X(N) takes Y(N)", true, kX, kY, 3, 5000.0f, 0.01f, 5100.0f,
+       static_cast<float>(100.0 * double(0.01f) + double(1.5f))},
+      {"bubble point below X(1) extends the first segment", true, kX, kY, 3, 500.0f, 0.0f, 900.0f,
+       static_cast<float>((double(1.2f) - 1.0) * -500.0 / 1000.0 + 1.0)},
+      {"one row, above the bubble point", true, kOneX, kOneY, 1, 100.0f, 0.5f, 3000.0f, 7.0f},
+      {"one row, below the bubble point", true, kOneX, kOneY, 1, 3000.0f, 0.5f, 100.0f, 7.0f},
+  };
+  for (const Case& c : cases) {
+    float result = -99.0f;
+    if (c.undersaturated)
+      interpolate_undersaturated(c.pb, c.slope, c.x, c.y, c.n, c.v, result);
+    else
+      interpolate_table(c.x, c.y, c.n, c.v, result);
+    EXPECT_EQ(result, c.expected) << c.name;
+    EXPECT_TRUE(std::isfinite(result)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quelm
