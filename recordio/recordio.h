@@ -38,8 +38,8 @@ struct FormatItem {
   std::uint16_t repeat = 1;  // r before a descriptor or a group
   std::uint16_t width = 0;   // w, n (X) or c (T)
   std::uint16_t decimals = 0;
-  std::uint16_t link = 0;    // group partner
-  std::string_view text{};   // literal text (points into the format string)
+  std::uint16_t link = 0;   // group partner
+  std::string_view text{};  // literal text (points into the format string)
 };
 
 inline constexpr int kMaxFormatItems = 128;
@@ -66,24 +66,30 @@ class Format {
 
 // A format parsed the first time the expression is evaluated and reused afterwards; the string
 // literal stays verbatim at the call site: out.write(QFMT("(1X,3I3)"), i, j, k);
-#define QFMT(literal)                                                \
-  ([]() -> const ::quelm::recordio::Format& {                        \
+#define QFMT(literal)                                               \
+  ([]() -> const ::quelm::recordio::Format& {                       \
     static const ::quelm::recordio::Format parsed_format_{literal}; \
-    return parsed_format_;                                           \
+    return parsed_format_;                                          \
   }())
 
 // ---------------------------------------------------------------------------------------------
 // Editing of one value: pure functions returning exactly `w` characters.
 
-std::string edit_integer(std::int32_t value, int w);          // Iw
-std::string edit_fixed(float value, int w, int d);            // Fw.d
-std::string edit_exponent(float value, int w, int d);         // Ew.d
-std::string edit_text(std::string_view item, int w);          // Aw (w = 0: A)
+std::string edit_integer(std::int32_t value, int w);   // Iw
+std::string edit_fixed(float value, int w, int d);     // Fw.d
+std::string edit_exponent(float value, int w, int d);  // Ew.d
+std::string edit_text(std::string_view item, int w);   // Aw (w = 0: A)
 
 // Append-forms used by the writer (same text, no allocation).
 void append_integer(std::string& out, std::int32_t value, int w);
 void append_fixed(std::string& out, float value, int w, int d);
 void append_exponent(std::string& out, float value, int w, int d);
+
+namespace detail {
+// Ew.d of a double: the single-precision path widened, so that the three-digit exponent form
+// (reachable only beyond the range of a 4-byte real) can be exercised.
+void append_exponent_wide(std::string& out, double value, int w, int d);
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Output values of one statement. Spans are flattened in order; text items split a buffer into
@@ -98,15 +104,15 @@ struct Arg {
   int count = 0;   // span length or item count
   int length = 0;  // text length or item length
 
-  Arg(int v) : kind(Kind::kInt), i(v) {}                                      // NOLINT
-  Arg(float v) : kind(Kind::kReal), r(v) {}                                   // NOLINT
-  Arg(double v) : kind(Kind::kReal), r(static_cast<float>(v)) {}              // NOLINT
-  Arg(std::string_view s)                                                     // NOLINT
+  Arg(int v) : kind(Kind::kInt), i(v) {}                          // NOLINT
+  Arg(float v) : kind(Kind::kReal), r(v) {}                       // NOLINT
+  Arg(double v) : kind(Kind::kReal), r(static_cast<float>(v)) {}  // NOLINT
+  Arg(std::string_view s)                                         // NOLINT
       : kind(Kind::kText), ptr(s.data()), count(1), length(static_cast<int>(s.size())) {}
-  Arg(const char* s) : Arg(std::string_view(s)) {}                            // NOLINT
-  Arg(std::span<const float> s)                                               // NOLINT
+  Arg(const char* s) : Arg(std::string_view(s)) {}  // NOLINT
+  Arg(std::span<const float> s)                     // NOLINT
       : kind(Kind::kRealSpan), ptr(s.data()), count(static_cast<int>(s.size())) {}
-  Arg(std::span<const int> s)                                                 // NOLINT
+  Arg(std::span<const int> s)  // NOLINT
       : kind(Kind::kIntSpan), ptr(s.data()), count(static_cast<int>(s.size())) {}
   static Arg items(const char* buffer, int length, int count) {
     Arg a(std::string_view(buffer, 0));
@@ -151,15 +157,19 @@ class OutputUnit {
     write(format, std::span<const Arg>(args, sizeof...(A)));
   }
 
-  // Formats one statement into `out` as it would be written (records joined by CR LF).
+  // Formats one statement into `out` (replacing its content) exactly as it would be written:
+  // every record followed by CR LF.
   static void format_records(const Format& format, std::span<const Arg> args, std::string& out);
+  static void format_records(const Format& format, std::initializer_list<Arg> args,
+                             std::string& out) {
+    format_records(format, std::span<const Arg>(args.begin(), args.size()), out);
+  }
 
  private:
   void put(std::string_view bytes);
   std::FILE* file_ = nullptr;
   std::string name_;
-  std::string buffer_;
-  std::string record_;
+  std::string buffer_;  // whole records, pushed to the file in blocks
 };
 
 // A target of one input statement, named for the error message.
@@ -194,6 +204,8 @@ struct Target {
       : kind(Kind::kText), name(n), ptr(buffer), count(1), length(len) {}
 };
 
+class FormattedReader;
+
 // A sequential input file read record by record.
 class InputUnit {
  public:
@@ -227,6 +239,7 @@ class InputUnit {
   RunError error(const std::string& what) const;
 
  private:
+  friend class FormattedReader;
   bool next_line(std::string_view& out);  // false at the end of the file
   std::string name_;
   std::string content_;

@@ -1,0 +1,274 @@
+// The record writer: field editing, the walk of the format, reversion, tabs, file statuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "recordio/recordio.h"
+#include "support/test_support.h"
+
+namespace quelm::recordio {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Single fields.
+
+struct FieldCase {
+  char kind;  // 'I', 'F', 'E'
+  double value;
+  int w, d;
+  const char* expected;
+};
+
+TEST(EditTest, FieldsMatchTheirTable) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const FieldCase cases[] = {
+      {'I', 1000, 3, 0, "***"},
+      {'I', 42, 5, 0, "   42"},
+      {'I', -7, 3, 0, " -7"},
+      {'I', -100, 3, 0, "***"},  // the sign needs a column
+      {'I', 0, 2, 0, " 0"},
+      {'I', -2147483648.0, 11, 0, "-2147483648"},
+      {'F', 1234567, 6, 0, "******"},
+      {'F', 0.123456, 8, 5, "  .12346"},
+      {'F', 1.5, 10, 4, "    1.5000"},
+      {'F', 0.25, 6, 3, "  .250"},
+      {'F', -0.25, 6, 3, " -.250"},
+      {'F', 0.0, 6, 3, "  .000"},
+      {'F', 0.4, 6, 0, "    0."},
+      {'F', 12.0, 6, 0, "   12."},
+      {'F', 0.96, 6, 1, "   1.0"},  // the integer part is judged after rounding
+      {'F', 9.96, 6, 1, "  10.0"},
+      {'F', 99999.96, 6, 1, "******"},
+      {'F', -0.04, 9, 1, "      -.0"},
+      {'F', -0.3, 8, 0, "     -0."},
+      {'F', -0.0, 6, 2, "   .00"},
+      {'F', 0.125, 6, 2, "   .12"},  // ties to even on the exact binary value
+      {'F', 0.375, 6, 2, "   .38"},
+      {'F', 2.5, 4, 0, "  2."},
+      {'F', 3.5, 4, 0, "  4."},
+      {'F', 1.005, 6, 2, "  1.00"},  // 1.005f is 1.00499999523...
+      {'F', 123.456, 6, 3, "******"},
+      {'F', 3.0e10, 14, 1, " 30000001024.0"},
+      {'F', 1.0e20, 25, 2, " 100000002004087734272.00"},  // beyond the exact-integer path
+      {'F', 0.1, 14, 12, " .100000001490"},               // beyond nine decimals
+      {'F', nan, 6, 2, "   NaN"},
+      {'F', inf, 6, 2, "   Inf"},
+      {'F', -inf, 6, 2, "  -Inf"},
+      {'F', -inf, 3, 0, "***"},
+      {'E', 123456.0, 10, 4, " .1235E+06"},
+      {'E', 12.5, 15, 6, "    .125000E+02"},
+      {'E', -0.00123, 10, 4, "-.1230E-02"},
+      {'E', 0.0, 10, 4, " .0000E+00"},
+      {'E', -0.0, 10, 4, " .0000E+00"},
+      {'E', 9.99996, 10, 4, " .1000E+02"},  // the carry reaches the exponent
+      {'E', 1.0e-30, 11, 4, "  .1000E-29"},
+      {'E', -12345.0, 9, 4, "*********"},
+      {'E', nan, 10, 4, "       NaN"},
+      {'E', -inf, 10, 4, "      -Inf"},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind) + std::to_string(c.w) + "." + std::to_string(c.d) + " of " +
+                 std::to_string(c.value));
+    std::string s;
+    if (c.kind == 'I') {
+      s = edit_integer(static_cast<std::int32_t>(c.value), c.w);
+    } else if (c.kind == 'F') {
+      s = edit_fixed(static_cast<float>(c.value), c.w, c.d);
+    } else {
+      s = edit_exponent(static_cast<float>(c.value), c.w, c.d);
+    }
+    EXPECT_EQ(s, c.expected);
+  }
+}
+
+TEST(EditTest, ThreeDigitExponentsDropTheLetter) {
+  std::string s;
+  detail::append_exponent_wide(s, 1.5e120, 10, 4);
+  EXPECT_EQ(s, " .1500+121");
+  s.clear();
+  detail::append_exponent_wide(s, -2.0e-150, 10, 4);
+  EXPECT_EQ(s, "-.2000-149");
+  s.clear();
+  detail::append_exponent_wide(s, 1.0e99, 10, 4);
+  EXPECT_EQ(s, " .1000+100");
+}
+
+TEST(EditTest, FixedAgreesWithPrintfOverManyValues) {
+  // The fast path must round exactly as printf does the exact binary value.
+  std::uint32_t seed = 12345;
+  for (int n = 0; n < 200000; ++n) {
+    seed = seed * 1664525u + 1013904223u;
+    const float v =
+        static_cast<float>(static_cast<std::int32_t>(seed)) / static_cast<float>(1u << (seed % 31));
+    const int d = static_cast<int>(seed >> 28) % 10;
+    char ref[128];
+    std::snprintf(ref, sizeof ref, "%.*f", d, static_cast<double>(v));
+    std::string expected = ref;
+    const bool neg = expected[0] == '-';
+    std::string body = neg ? expected.substr(1) : expected;
+    if (d > 0 && body.rfind("0.", 0) == 0) body.erase(0, 1);
+    if (d == 0) body += '.';
+    expected = (neg ? "-" : "") + body;
+    ASSERT_EQ(edit_fixed(v, 40, d), std::string(40 - expected.size(), ' ') + expected)
+        << "value " << v << " d " << d;
+  }
+}
+
+TEST(EditTest, TextFields) {
+  EXPECT_EQ(edit_text("AB", 5), "   AB");
+  EXPECT_EQ(edit_text("ABCDE", 2), "AB");
+  EXPECT_EQ(edit_text("ABC", 0), "ABC");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole statements.
+
+TEST(WriteTest, StatementsMatchTheirTable) {
+  const float v45[45] = {};
+  std::vector<float> ramp(45);
+  for (int i = 0; i < 45; ++i) ramp[static_cast<std::size_t>(i)] = static_cast<float>(i) * 0.5f;
+  const int ints[7] = {1, 2, 3, 4, 5, 6, 7};
+  const float six[6] = {1, 2, 3, 4, 5, 6};
+  struct Case {
+    const Format& f;
+    std::vector<Arg> args;
+    std::string expected;
+  };
+  const std::string row20 = " " + [] {
+    std::string s;
+    for (int i = 0; i < 20; ++i) s += "   .00";
+    return s;
+  }();
+  const Case cases[] = {
+      {QFMT("(/,1X,'K =',I2,/)"), {1}, "\r\n K = 1\r\n\r\n"},
+      {QFMT("(1X,20F6.2)"),
+       {std::span<const float>(v45, 45)},
+       row20 + "\r\n" + row20 + "\r\n" + row20.substr(0, 31) + "\r\n"},
+      {QFMT("(T15,'GRID BLOCK LENGTH (DX) IS INITIALLY',' SET AT',F10.4,' FOR ALL NODES',/,/)"),
+       {1.5f},
+       std::string(14, ' ') + "GRID BLOCK LENGTH (DX) IS INITIALLY SET AT    1.5000 FOR ALL NODES" +
+           "\r\n\r\n\r\n"},
+      // Reversion to the start: every line repeats the margin.
+      {QFMT("(5X,3F6.0)"),
+       {std::span<const float>(ramp.data(), 7)},
+       "         0.    0.    1.\r\n         2.    2.    2.\r\n         3.\r\n"},
+      // Reversion to the last top-level group with its repeat count, not to the start.
+      {QFMT("(1X,'HEAD',2(I2,'|'))"),
+       {std::span<const int>(ints, 7)},
+       " HEAD 1| 2|\r\n 3| 4|\r\n 5| 6|\r\n 7|\r\n"},
+      {QFMT("(1X,'A',(I2),'B',(I3))"),
+       {std::span<const int>(ints, 4)},
+       " A 1B  2\r\n  3\r\n  4\r\n"},
+      // Values exhausted inside a repeated descriptor stop at the next data descriptor.
+      {QFMT("(1X,5I2,'END')"), {1, 2}, "  1 2\r\n"},
+      {QFMT("(1X,I2,'END',/,'NEXT',I3,'X')"), {5}, "  5END\r\nNEXT\r\n"},
+      // A T to the left overwrites; columns skipped by T or X stay out unless written past.
+      {QFMT("(1X,'ABCDEF',T3,'xy',T20)"), {}, " AxyDEF\r\n"},
+      {QFMT("(T10,'Z',T1,'A',5X)"), {}, "A        Z\r\n"},
+      {QFMT("(10X)"), {}, "\r\n"},
+      {QFMT("(/,/)"), {}, "\r\n\r\n\r\n"},
+      {QFMT("(6(/))"), {}, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
+      {QFMT("(1X,3('-'))"), {}, " ---\r\n"},
+      {QFMT("('IT''S',I2)"), {3}, "IT'S 3\r\n"},
+      // A format with no values runs to its first data descriptor.
+      {QFMT("(' TITLE',I5,' NEVER')"), {}, " TITLE\r\n"},
+      {QFMT("(1X,A2,A,A5)"), {"AB", "CDE", "XY"}, " ABCDE   XY\r\n"},
+      {QFMT("(1X,3I3,2E15.6)"),
+       {1, 2, 3, 12.5f, -0.00123f},
+       "   1  2  3    .125000E+02   -.123000E-02\r\n"},
+      {QFMT("(1X,F10.4,3F8.1)"),
+       {std::span<const float>(six, 6)},
+       "     1.0000     2.0     3.0     4.0\r\n     5.0000     6.0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.f.text()));
+    std::string out;
+    OutputUnit::format_records(c.f, c.args, out);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(WriteTest, BlankTextItemsAreWritten) {
+  std::string title(80, ' ');
+  std::string out;
+  const Arg args[] = {Arg::items(title.data(), 2, 40)};
+  OutputUnit::format_records(QFMT("(40A2)"), args, out);
+  EXPECT_EQ(out, title + "\r\n");
+  title.replace(0, 4, "RUN1");
+  OutputUnit::format_records(QFMT("(1X,40A2)"), args, out);
+  EXPECT_EQ(out, " " + title + "\r\n");
+}
+
+TEST(WriteTest, BannerMatchesTheReferenceReport) {
+  testing::ScratchDir dir;
+  const std::string path = (dir.path() / "banner.out").string();
+  {
+    OutputUnit out;
+    out.open(path, Status::kUnknown);
+    out.write(QFMT("(/,/,T30,69('*'),/,T30,'*',T98,'*',/,T30,'*',T98,'*')"));
+    out.write(
+        QFMT("(T30,'*',T50,'           QUELM: ',T98,'*',/,T30,'*',T50,'MICROBIAL "
+             "TRANSPORT SIMULATOR',T98,'*',/,T30,'*',T59,'(VERSION 1)',T98,'*')"));
+    out.write(QFMT("(T30,'*',T98,'*',/,T30,'*',T98,'*',/,T30,69('*'),/,/,/)"));
+  }
+  const auto reference =
+      testing::source_dir() / ".." / "shared" / "reference" / "wf_small" / "expected" / "WFS.OUT";
+  if (!std::filesystem::exists(reference)) GTEST_SKIP() << "no reference report at " << reference;
+  const std::string expected = testing::read_file(reference);
+  // The banner is the report's first 14 lines: 11 framed lines and three empty ones.
+  std::size_t at = 0;
+  for (int n = 0; n < 14; ++n) at = expected.find("\r\n", at) + 2;
+  EXPECT_EQ(testing::read_file(path), expected.substr(0, at));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files.
+
+TEST(OutputUnitTest, StatusesAndBuffering) {
+  testing::ScratchDir dir;
+  const std::string path = (dir.path() / "A.OUT").string();
+  {
+    OutputUnit out;
+    try {
+      out.open(path, Status::kOld);
+      FAIL() << "OLD opened an absent file";
+    } catch (const RunError& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot open " + path + ": no such file");
+    }
+    out.open(path, Status::kNew);
+    EXPECT_TRUE(out.is_open());
+    EXPECT_EQ(out.name(), path);
+    for (int i = 0; i < 20000; ++i) out.write(QFMT("(I6)"), i);
+    out.flush();
+    EXPECT_EQ(testing::read_file(path).size(), 20000u * 8u);
+    out.write(QFMT("('LAST')"));
+  }  // the destructor flushes and closes
+  const std::string written = testing::read_file(path);
+  EXPECT_EQ(written.substr(written.size() - 6), "LAST\r\n");
+
+  OutputUnit again;
+  try {
+    again.open(path, Status::kNew);
+    FAIL() << "NEW opened an existing file";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot create " + path + ": the file already exists");
+  }
+  EXPECT_EQ(testing::read_file(path), written);  // never truncated
+
+  again.open(path, Status::kUnknown);  // an existing file is started afresh
+  again.write(QFMT("('NEW RUN')"));
+  again.close();
+  EXPECT_FALSE(again.is_open());
+  EXPECT_EQ(testing::read_file(path), "NEW RUN\r\n");
+
+  again.open(path, Status::kOld);
+  again.write(QFMT("('OLD')"));
+  again.close();
+  EXPECT_EQ(testing::read_file(path), "OLD\r\n");
+}
+
+}  // namespace
+}  // namespace quelm::recordio
