@@ -7,6 +7,9 @@ namespace quelm {
 
 // Advances the nutrient, then the microbe, over the accepted step DELT, then the clogging.
 void advance_microbial_system(Domain& s);
+// Builds the equation of every block for one component (1 nutrient, 2 microbe) into MW..MR
+// of the microbial work area, from the concentrations now in C.
+void build_transport_equations(Domain& s, int component);
 // Scatters MW..MR of the microbial work area into the band matrix, solves, gathers MX.
 void solve_banded_system(Domain& s, int nx, int ny, int nz);
 // Crout factorisation and solve restricted to the band; solution in the work area's X.

@@ -1,0 +1,131 @@
+// Direct solve of the seven-point transport equations: numbering with the layer fastest, so the
+// matrix is a band of half-width NY NZ, and Crout elimination without pivoting inside the band.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "microbial/microbial.h"
+#include "recordio/run_error.h"
+
+namespace quelm {
+
+static_assert(microbial::kCapNX == kMaxNX && microbial::kCapNY == kMaxNY &&
+                  microbial::kCapNZ == kMaxNZ,
+              "the transport work area must cover the grid capacity");
+
+namespace {
+
+[[noreturn]] void throw_zero_pivot(const microbial::Work& w, int m) {
+  // Unknown m is block ((I-1) NY + (J-1)) NZ + K.
+  const int ny = std::max(w.ny, 1);
+  const int nz = std::max(w.nz, 1);
+  const int k = (m - 1) % nz + 1;
+  const int j = ((m - 1) / nz) % ny + 1;
+  const int i = (m - 1) / (nz * ny) + 1;
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "step %d: zero pivot in block (%d,%d,%d) in the microbial transport solve", w.step,
+                i, j, k);
+  throw RunError(text);
+}
+
+}  // namespace
+
+void solve_banded_system(Domain& s, int nx, int ny, int nz) {
+  microbial::Work& w = s.microbial_work;
+  const int n = nx * ny * nz;
+  const int h = ny * nz;
+  if (nx < 1 || ny < 1 || nz < 1 || nx > kMaxNX || ny > kMaxNY || nz > kMaxNZ) {
+    throw RunError("step " + std::to_string(s.N) +
+                   ": grid outside the capacity of the microbial transport solve");
+  }
+  w.step = s.N;
+  w.ny = ny;
+  w.nz = nz;
+
+  // Clear the band only: nothing outside it is ever read.
+  for (int i = 1; i <= n; ++i) {
+    for (int j = std::max(i - h, 1); j <= std::min(i + h, n); ++j) w.A(i, j) = 0.0f;
+  }
+
+  // The placement tests look at the number m alone: an absent neighbour whose number still
+  // falls inside the grid (MT of a layer-1 block is the previous column's bottom block) gets
+  // its coefficient, which the equation builder leaves at zero.
+  int m = 0;
+  for (int i = 1; i <= nx; ++i) {
+    for (int j = 1; j <= ny; ++j) {
+      for (int k = 1; k <= nz; ++k) {
+        ++m;
+        if (m - ny * nz >= 1) w.A(m, m - ny * nz) = w.MW(i, j, k);
+        if (m - nz >= 1 && ny != 1) w.A(m, m - nz) = w.MS(i, j, k);
+        if (m - 1 >= 1 && nz != 1) w.A(m, m - 1) = w.MT(i, j, k);
+        w.A(m, m) = w.MD(i, j, k);
+        if (m + 1 <= n && nz != 1) w.A(m, m + 1) = w.MB(i, j, k);
+        if (m + nz <= n && ny != 1) w.A(m, m + nz) = w.MN(i, j, k);
+        if (m + ny * nz <= n) w.A(m, m + ny * nz) = w.ME(i, j, k);
+        w.R[m - 1] = w.MR(i, j, k);
+      }
+    }
+  }
+
+  band_crout_solve(w, n, 2 * ny * nz + 1);
+
+  m = 0;
+  for (int i = 1; i <= nx; ++i) {
+    for (int j = 1; j <= ny; ++j) {
+      for (int k = 1; k <= nz; ++k) {
+        ++m;
+        w.MX(i, j, k) = w.X[m - 1];
+      }
+    }
+  }
+}
+
+// Crout factorisation A = L U (L with the diagonal, U unit upper) in place, then forward and
+// back substitution. Every dot product is accumulated in single precision in increasing k, each
+// product formed in single precision (the same value as the exact product rounded once), and
+// each partial sum rounded; the quotients and differences around them are formed in double and
+// rounded when stored.
+void band_crout_solve(microbial::Work& w, int n, int bandwidth) {
+  const int h = (bandwidth - 1) / 2;
+  if (n < 1 || n > microbial::kCapUnknowns || h < 0 || h > microbial::kCapHalfBand) {
+    throw RunError("step " + std::to_string(w.step) +
+                   ": system outside the capacity of the microbial transport solve");
+  }
+
+  for (int i = 1; i <= n; ++i) {
+    const int j0 = std::max(i - h, 1);
+    for (int j = j0; j <= i; ++j) {
+      if (j == 1) continue;
+      float sum = 0.0f;
+      for (int k = j0; k <= j - 1; ++k) sum = sum + w.A(i, k) * w.A(k, j);
+      w.A(i, j) = w.A(i, j) - sum;
+    }
+    // Without pivoting a zero diagonal of L stops the elimination.
+    if (w.A(i, i) == 0.0f) throw_zero_pivot(w, i);
+    if (i == n) continue;
+    for (int j = i + 1; j <= std::min(i + h, n); ++j) {
+      float sum = 0.0f;
+      if (i != 1) {
+        for (int k = std::max(j - h, 1); k <= i - 1; ++k) sum = sum + w.A(i, k) * w.A(k, j);
+      }
+      w.A(i, j) = static_cast<float>((double(w.A(i, j)) - double(sum)) / double(w.A(i, i)));
+    }
+  }
+
+  w.Y[0] = static_cast<float>(double(w.R[0]) / double(w.A(1, 1)));
+  for (int i = 2; i <= n; ++i) {
+    float sum = 0.0f;
+    for (int k = std::max(i - h, 1); k <= i - 1; ++k) sum = sum + w.A(i, k) * w.Y[k - 1];
+    w.Y[i - 1] = static_cast<float>((double(w.R[i - 1]) - double(sum)) / double(w.A(i, i)));
+  }
+
+  w.X[n - 1] = w.Y[n - 1];
+  for (int i = n - 1; i >= 1; --i) {
+    float sum = 0.0f;
+    for (int k = i + 1; k <= std::min(i + h, n); ++k) sum = sum + w.A(i, k) * w.X[k - 1];
+    w.X[i - 1] = w.Y[i - 1] - sum;
+  }
+}
+
+}  // namespace quelm

@@ -1,0 +1,265 @@
+// Nutrient and microbe transport in the water phase: Crank-Nicolson in time, centred in space,
+// one-sided at the ends of each grid line, with Monod growth, decay, clogging, nutrient
+// consumption, release of retained microbes and the well terms; one banded solve per component.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "microbial/microbial.h"
+#include "recordio/run_error.h"
+
+namespace quelm {
+
+namespace {
+
+[[noreturn]] void throw_block_fault(const Domain& s, const char* what, int i, int j, int k) {
+  char text[160];
+  std::snprintf(text, sizeof text, "step %d: %s in block (%d,%d,%d) in the microbial transport",
+                s.N, what, i, j, k);
+  throw RunError(text);
+}
+
+// Monod growth rate; no growth where there is no nutrient (also when KHALF is 0).
+float monod_rate(const Domain& s, float cnut) {
+  if (cnut == 0.0f) return 0.0f;
+  return static_cast<float>(double(cnut) * double(s.MUMAX) / (double(cnut) + double(s.KHALF)));
+}
+
+// One direction of a block's stencil: the line length and the block's place on it, the step
+// factors, the dispersion coefficient, the neighbour coefficients it fills, and the start-of-step
+// concentration t blocks along the line (0 beyond the line's ends).
+struct Axis {
+  int n;
+  int pos;
+  float r;
+  float a;
+  float d;
+  float* lo;
+  float* hi;
+  int di, dj, dk;
+};
+
+}  // namespace
+
+void build_transport_equations(Domain& s, int component) {
+  microbial::Work& w = s.microbial_work;
+  const bool microbe = component == 2;
+  const int base = (component - 1) * s.NZ;  // layer offset of the component in C
+  const double dt = s.DELT;
+
+  // Start-of-step concentration of this component; a second block inward that does not exist
+  // (a line of two blocks) counts as zero.
+  auto conc = [&](int i, int j, int k) -> double {
+    if (i < 1 || i > s.NX || j < 1 || j > s.NY || k < 1 || k > s.NZ) return 0.0;
+    return s.C(i, j, base + k);
+  };
+
+  for (int k = 1; k <= s.NZ; ++k) {
+    for (int j = 1; j <= s.NY; ++j) {
+      for (int i = 1; i <= s.NX; ++i) {
+        if (!(s.PHIO(i, j, k) > 0.0f))
+          throw_block_fault(s, "porosity PHIO not above zero", i, j, k);
+        const float phi = s.PHIO(i, j, k) - s.PHIRED(i, j, k);
+        const float sw = s.SW(i, j, k);
+        if (double(phi) * double(sw) == 0.0) {
+          throw_block_fault(s, "zero water-filled porosity", i, j, k);
+        }
+        const float cnut = s.CNUT(i, j, k);
+        const float mu = monod_rate(s, cnut);
+        const float vwx = s.VWX(i, j, k), vwy = s.VWY(i, j, k), vwz = s.VWZ(i, j, k);
+        const float dx = s.DX(i, j, k), dy = s.DY(i, j, k), dz = s.DZ(i, j, k);
+
+        // Advection: the water flux, and for the microbe the chemotactic drift up the nutrient
+        // gradient where there is nutrient.
+        float ux = vwx, uy = vwy, uz = vwz;
+        if (microbe && cnut > 0.0f) {
+          auto gradient = [&](int n, int pos, float width, int di, int dj, int dk) -> float {
+            if (n == 1) return 0.0f;
+            auto cn = [&](int t) { return double(s.CNUT(i + t * di, j + t * dj, k + t * dk)); };
+            if (pos == 1) return static_cast<float>((cn(1) - cn(0)) / double(width));
+            if (pos == n) return static_cast<float>((cn(0) - cn(-1)) / double(width));
+            return static_cast<float>((cn(1) - cn(-1)) / double(width) / 2.0);
+          };
+          const float gx = gradient(s.NX, i, dx, 1, 0, 0);
+          const float gy = gradient(s.NY, j, dy, 0, 1, 0);
+          const float gz = gradient(s.NZ, k, dz, 0, 0, 1);
+          ux = static_cast<float>(double(vwx) + double(s.CHEMO) * double(gx) / double(cnut));
+          uy = static_cast<float>(double(vwy) + double(s.CHEMO) * double(gy) / double(cnut));
+          uz = static_cast<float>(double(vwz) + double(s.CHEMO) * double(gz) / double(cnut));
+        }
+
+        auto step_r = [&](float width) {
+          return static_cast<float>(dt / double(width) / double(width) / 2.0);
+        };
+        auto step_a = [&](float u, float width) {
+          return static_cast<float>(dt * double(u) / double(width) / 4.0 / double(phi) /
+                                    double(sw));
+        };
+        const float rx = step_r(dx), ax = step_a(ux, dx);
+        const float ry = step_r(dy), ay = step_a(uy, dy);
+        const float rz = step_r(dz), az = step_a(uz, dz);
+
+        // Dispersion: molecular input values plus mechanical dispersion of the water velocity
+        // (chemotaxis excluded), scaled by the as-read porosity.
+        float ddx = s.DISP(1, component), ddy = s.DISP(2, component), ddz = s.DISP(3, component);
+        const double x2 = double(vwx) * vwx, y2 = double(vwy) * vwy, z2 = double(vwz) * vwz;
+        const float wv = static_cast<float>(std::pow(z2 + y2 + x2, 0.5));
+        const float q = static_cast<float>(double(wv) * double(s.PHIO(i, j, k)) * double(sw));
+        if (q != 0.0f) {
+          const double al = s.ALPHAL, at = s.ALPHAT;
+          ddx = static_cast<float>(double(ddx) + (at * (z2 + y2) + al * x2) / double(q));
+          ddy = static_cast<float>(double(ddy) + (at * (z2 + x2) + al * y2) / double(q));
+          ddz = static_cast<float>(double(ddz) + (at * (y2 + x2) + al * z2) / double(q));
+          const float dxy = static_cast<float>(std::fabs(double(vwy) * vwx) * (al - at) / q);
+          const float dxz = static_cast<float>(std::fabs(double(vwz) * vwx) * (al - at) / q);
+          const float dyz = static_cast<float>(std::fabs(double(vwy) * vwz) * (al - at) / q);
+          ddx = static_cast<float>(double(ddx) + dxz + dxy);
+          ddy = static_cast<float>(double(ddy) + dyz + dxy);
+          ddz = static_cast<float>(double(ddz) + dyz + dxz);
+        }
+        if (microbe) {
+          ddx = static_cast<float>(double(ddx) + s.TUMBLE);
+          ddy = static_cast<float>(double(ddy) + s.TUMBLE);
+          ddz = static_cast<float>(double(ddz) + s.TUMBLE);
+        }
+
+        float& mw = w.MW(i, j, k);
+        float& me = w.ME(i, j, k);
+        float& ms = w.MS(i, j, k);
+        float& mn = w.MN(i, j, k);
+        float& mt = w.MT(i, j, k);
+        float& mb = w.MB(i, j, k);
+        float& md = w.MD(i, j, k);
+        float& mr = w.MR(i, j, k);
+        mw = me = ms = mn = mt = mb = 0.0f;
+        md = -1.0f;
+        mr = 0.0f;
+
+        Axis axes[3] = {{s.NX, i, rx, ax, ddx, &mw, &me, 1, 0, 0},
+                        {s.NY, j, ry, ay, ddy, &ms, &mn, 0, 1, 0},
+                        {s.NZ, k, rz, az, ddz, &mt, &mb, 0, 0, 1}};
+        auto along = [&](const Axis& d, int t) {
+          return conc(i + t * d.di, j + t * d.dj, k + t * d.dk);
+        };
+        auto put = [](float& target, double value) { target = static_cast<float>(value); };
+
+        // Interior terms: x, y, z.
+        for (const Axis& d : axes) {
+          if (d.pos <= 1 || d.pos >= d.n) continue;
+          const double rd = double(d.r) * double(d.d);
+          put(*d.lo, rd + d.a);
+          put(*d.hi, rd - d.a);
+          put(md, double(md) - 2.0 * d.r * double(d.d));
+          put(mr, double(mr) - along(d, -1) * double(*d.lo) - along(d, 1) * double(*d.hi));
+        }
+        // First ends: x, y, z. Dispersion uses the one-sided second difference over the end
+        // block and the next two inward (the farther one explicit with full weight); at an
+        // inflow end advection sees zero concentration outside, at an outflow end it acts
+        // through the next block inward.
+        for (const Axis& d : axes) {
+          if (d.pos != 1 || d.n <= 1) continue;
+          const double r2d = 2.0 * d.r * double(d.d);
+          if (&d == &axes[2] && d.n == 2) {
+            put(md, double(md) - 2.0 * double(d.a));  // two layers: vertical advection only
+            continue;
+          }
+          *d.lo = 0.0f;
+          if (d.a >= 0.0f) {
+            put(*d.hi, -2.0 * d.r * double(d.d));
+            put(md, double(md) + double(d.r) * double(d.d) - 2.0 * double(d.a));
+            put(mr, double(mr) + r2d * along(d, 1) - r2d * along(d, 2));
+          } else {
+            put(*d.hi, -2.0 * double(d.a) - 2.0 * d.r * double(d.d));
+            put(md, double(md) + double(d.r) * double(d.d));
+            put(mr, double(mr) + 2.0 * (double(d.r) * double(d.d) + double(d.a)) * along(d, 1) -
+                        r2d * along(d, 2));
+          }
+        }
+        // Last ends: x, y, z.
+        for (const Axis& d : axes) {
+          if (d.pos != d.n || d.n <= 1) continue;
+          const double r2d = 2.0 * d.r * double(d.d);
+          if (&d == &axes[2] && d.n == 2) {
+            // Two layers: the lower layer takes the upper layer's material (either sign of az).
+            put(*d.lo, 2.0 * double(d.a));
+            put(mr, double(mr) - 2.0 * double(d.a) * along(d, -1));
+            continue;
+          }
+          *d.hi = 0.0f;
+          if (d.a >= 0.0f) {
+            put(*d.lo, 2.0 * double(d.a) - 2.0 * d.r * double(d.d));
+            put(md, double(md) + double(d.r) * double(d.d));
+            put(mr, double(mr) + 2.0 * (double(d.r) * double(d.d) - double(d.a)) * along(d, -1) -
+                        r2d * along(d, -2));
+          } else {
+            put(*d.lo, -2.0 * d.r * double(d.d));
+            put(md, double(md) + double(d.r) * double(d.d) + 2.0 * double(d.a));
+            put(mr, double(mr) + r2d * along(d, -1) - r2d * along(d, -2));
+          }
+        }
+
+        // Growth, decay and clogging of the suspended microbes, time-centred.
+        if (microbe) {
+          put(md, double(md) + (double(mu) - double(s.KDECAY) - double(s.KCLOG)) * dt * 0.5);
+        }
+        const double c0 = conc(i, j, k);
+        put(mr, double(mr) - (double(md) + 2.0) * c0);
+
+        if (!microbe) {
+          // Consumption by the suspended and the retained microbes of the start of the step.
+          const double retained =
+              double(s.PHIRED(i, j, k)) * double(s.RHOMIC) / double(phi) / double(sw);
+          put(mr, double(mr) +
+                      ((retained + double(s.CMIC(i, j, k))) * double(mu) * dt) / double(s.YIELD));
+        } else if (s.PHIRED(i, j, k) != 0.0f) {
+          // Release of retained microbes above the declogging threshold.
+          const double ratio = double(s.PHIRED(i, j, k)) / double(s.PHIO(i, j, k));
+          const float f = static_cast<float>(
+              std::min(std::pow(ratio, double(s.DECLEXP)) * double(s.KDECLOG) * dt, 1.0));
+          const float e =
+              static_cast<float>(std::max(double(s.PHIRED(i, j, k)) - double(s.PHITHR), 0.0));
+          put(mr, double(mr) - double(s.RHOMIC) * double(f) * double(e) / double(phi) / double(sw));
+        }
+
+        // Wells: production removes the block's start-of-step concentration, injection brings
+        // the well's injected concentration, both at the rate QWB / (VB phi Sw).
+        const float qwb = s.QWB(i, j, k);
+        if (qwb != 0.0f) {
+          const float vb = static_cast<float>(double(dy) * double(dx) * double(dz));
+          const double rate = double(qwb) / double(vb) / double(phi) / double(sw);
+          double cin = c0;
+          if (qwb < 0.0f) {
+            const int well = s.BLKWELL(i, j, k);
+            if (well < 1 || well > kMaxWells) {
+              throw_block_fault(s, "water injection without a completed well", i, j, k);
+            }
+            cin = s.CINJ(well, component);
+          }
+          put(mr, double(mr) + rate * cin * dt);
+        }
+      }
+    }
+  }
+}
+
+void advance_microbial_system(Domain& s) {
+  microbial::Work& w = s.microbial_work;
+  for (int component = 1; component <= kComponents; ++component) {
+    build_transport_equations(s, component);
+    solve_banded_system(s, s.NX, s.NY, s.NZ);
+    // Negative concentrations from the solve are cut to zero before the next component sees
+    // them.
+    const int base = (component - 1) * s.NZ;
+    for (int k = 1; k <= s.NZ; ++k) {
+      for (int j = 1; j <= s.NY; ++j) {
+        for (int i = 1; i <= s.NX; ++i) {
+          const float x = w.MX(i, j, k);
+          s.C(i, j, base + k) = x < 0.0f ? 0.0f : x;
+        }
+      }
+    }
+  }
+  update_clogging(s);
+}
+
+}  // namespace quelm
