@@ -1,0 +1,209 @@
+// Run title, grid size, option switches, snapshot options, block sizes with their node
+// modifications, column-top elevations and the block midpoint elevations.
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "deck/array_echo.h"
+#include "deck/deck.h"
+#include "deck/deck_io.h"
+#include "driver/well_report.h"
+
+namespace quelm {
+namespace {
+
+using deck::CodedArray;
+using deck::Layout;
+using deck::RowFormat;
+using recordio::Format;
+
+// Group order DX, DY, DZ.
+// clang-format off
+const CodedArray kBlockSizes[3] = {
+    {{"DX",
+      Format("(/,/,T15,'********GRID BLOCK LENGTH (DX) DISTRIBUTION********',/)"),
+      Format("(/,/,T15,'********GRID BLOCK LENGTH (DX) NODE MODIFICATIONS','**********',/,/,T15,'     I    J    K         NEW DX VALUE')"),
+      RowFormat::kBlockSize},
+     Format("(T15,'GRID BLOCK LENGTH (DX) IS INITIALLY',' SET AT',F10.4,' FOR ALL NODES',/,/)"),
+     Format("(T15,'GRID SIZE (DX) IN COLUMN',I5,' IS INITIALLY SET AT',F8.2,' FOR ALL NODES',/)"),
+     Layout::kByColumn},
+    {{"DY",
+      Format("(/,/,T15,'********GRID BLOCK WIDTH  (DY) DISTRIBUTION********',/)"),
+      Format("(/,/,T15,'********GRID BLOCK WIDTH  (DY) NODE MODIFICATIONS','**********',/,/,T15,'     I    J    K         NEW DY VALUE')"),
+      RowFormat::kBlockSize},
+     Format("(T15,'GRID BLOCK WIDTH  (DY) IS INITIALLY',' SET AT',F10.4,' FOR ALL NODES',/,/)"),
+     Format("(T15,'GRID SIZE (DY) IN ROW   ',I5,' IS INITIALLY SET AT',F8.2,' FOR ALL NODES',/)"),
+     Layout::kByRow},
+    {{"DZ",
+      Format("(/,/,T15,'********GRID BLOCK DEPTH  (DZ) DISTRIBUTION********',/)"),
+      Format("(/,/,T15,'********GRID BLOCK DEPTH  (DZ) NODE MODIFICATIONS','**********',/,/,T15,'     I    J    K         NEW DZ VALUE')"),
+      RowFormat::kBlockSize},
+     Format("(T15,'GRID BLOCK DEPTH  (DZ) IS INITIALLY',' SET AT',F10.4,' FOR ALL NODES',/,/)"),
+     Format("(T15,'GRID SIZE (DZ) IN LAYER ',I5,' IS INITIALLY SET AT',F8.2,' FOR ALL NODES',/)"),
+     Layout::kByLayer},
+};
+// clang-format on
+
+Grid& block_size(Domain& s, int n) {
+  return n == 0 ? s.DX : n == 1 ? s.DY : s.DZ;
+}
+
+std::string num(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
+
+// The arrays are sized for 50 x 1 x 2 blocks; a larger grid cannot be held.
+void require_grid_size(const Domain& s, const RunFiles& files) {
+  if (s.NX < 1 || s.NX > kMaxNX)
+    throw files.deck.error("expected NX from 1 to " + std::to_string(kMaxNX) + ", found " +
+                           std::to_string(s.NX));
+  if (s.NY != kMaxNY)
+    throw files.deck.error("expected NY = " + std::to_string(kMaxNY) + ", found " +
+                           std::to_string(s.NY));
+  if (s.NZ < 1 || s.NZ > kMaxNZ)
+    throw files.deck.error("expected NZ from 1 to " + std::to_string(kMaxNZ) + ", found " +
+                           std::to_string(s.NZ));
+}
+
+// Block sizes divide the geometric factors, the transmissibilities and the pore volumes.
+void require_positive_block_sizes(Domain& s, const RunFiles& files) {
+  for (int n = 0; n < 3; ++n) {
+    const Grid& a = block_size(s, n);
+    for (int k = 1; k <= s.NZ; ++k)
+      for (int j = 1; j <= s.NY; ++j)
+        for (int i = 1; i <= s.NX; ++i)
+          if (!(a(i, j, k) > 0.0f))
+            throw files.deck.error(std::string("expected ") + kBlockSizes[n].text.name +
+                                   " above 0 in block (" + std::to_string(i) + "," +
+                                   std::to_string(j) + "," + std::to_string(k) + "), found " +
+                                   num(a(i, j, k)));
+  }
+}
+
+// Midpoint depth of every block: half its thickness below the thicknesses above it, counted
+// from the top of its column.
+void compute_midpoint_elevations(Domain& s) {
+  std::array<float, kMaxNX * kMaxNY> depth{};  // running depth below each column top
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) {
+        float& d = depth[static_cast<std::size_t>((i - 1) + kMaxNX * (j - 1))];
+        s.ELEV(i, j, k) =
+            static_cast<float>(double(s.DZ(i, j, k)) * 0.5 + double(d) + double(s.ELTOP(i, j)));
+        d = static_cast<float>(double(s.DZ(i, j, k)) + double(d));
+      }
+}
+
+// True when `name` is the file name of some snapshot: prefix, "SO", a number (01 to 99, then
+// 100 and up) and ".DAT".
+bool is_snapshot_name(std::string_view name, const std::array<char, 2>& prefix) {
+  if (name.size() < 10 || name[0] != prefix[0] || name[1] != prefix[1] ||
+      name.substr(2, 2) != "SO" || name.substr(name.size() - 4) != ".DAT")
+    return false;
+  const std::string_view number = name.substr(4, name.size() - 8);
+  for (char c : number)
+    if (c < '0' || c > '9') return false;
+  return number.size() == 2 ? number != "00" : number[0] != '0';
+}
+
+std::string output_name(const std::array<char, 12>& field) {
+  return recordio::trim_name(std::string_view(field.data(), field.size()));
+}
+
+void read_block_sizes(Domain& s, RunFiles& files) {
+  deck::skip_title(files, s.deck_lines);
+  std::array<int, 3> codes{};
+  deck::read_values(
+      files,
+      {{"DX input code", codes[0]}, {"DY input code", codes[1]}, {"DZ input code", codes[2]}},
+      s.deck_lines);
+  for (int n = 0; n < 3; ++n) {
+    deck::read_coded_array(s, files, block_size(s, n), kBlockSizes[n], codes[n]);
+    deck::write_gap(files);
+  }
+}
+
+void read_block_size_modifications(Domain& s, RunFiles& files) {
+  deck::skip_title(files, s.deck_lines);
+  std::array<int, 3> counts{};
+  int reprint = 0;
+  deck::read_values(files,
+                    {{"DX modification count", counts[0]},
+                     {"DY modification count", counts[1]},
+                     {"DZ modification count", counts[2]},
+                     {"reprint switch", reprint}},
+                    s.deck_lines);
+  for (int n = 0; n < 3; ++n)
+    deck::require_count(files, std::string(kBlockSizes[n].text.name) + " modifications", counts[n]);
+  for (int n = 0; n < 3; ++n) {
+    if (counts[n] == 0) continue;
+    const deck::ArrayView a = deck::view(block_size(s, n), s.NX, s.NY, s.NZ);
+    deck::read_node_modifications(s, files, a, kBlockSizes[n].text, counts[n]);
+    if (reprint == 1) deck::write_distribution(s, files, a, kBlockSizes[n].text);
+  }
+  require_positive_block_sizes(s, files);
+}
+
+void read_elevations(Domain& s, RunFiles& files) {
+  deck::skip_title(files, s.deck_lines);
+  int code = 0;
+  deck::read_values(files, {{"elevation code", code}}, s.deck_lines);
+  if (code == 1) {
+    for (int j = 1; j <= s.NY; ++j)
+      deck::read_values(
+          files, {{"ELTOP", std::span<float>(&s.ELTOP(1, j), static_cast<std::size_t>(s.NX))}},
+          s.deck_lines);
+  } else {
+    float top = 0;
+    deck::read_values(files, {{"ELTOP", top}}, s.deck_lines);
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) s.ELTOP(i, j) = top;
+  }
+  // Taken from the modified thicknesses.
+  compute_midpoint_elevations(s);
+  files.report.write(QFMT("(/,/,T15,'********** NODE MIDPOINT ELEVATIONS **********',/)"));
+  deck::write_layers(s, files, deck::view(s.ELEV, s.NX, s.NY, s.NZ), RowFormat::kBlockSize);
+}
+
+}  // namespace
+
+void read_grid_geometry(Domain& s, RunFiles& files) {
+  deck::read_title(files, s.RUNTITLE, s.deck_lines);
+  files.report.write(QFMT("(T24,82('*'),/,T24,('*'),T105,('*'),/,T24,('*'),40A2,T105,('*'),/"
+                          ",T24,('*'),T105,('*'),/,T24,82('*'),/,/)"),
+                     {recordio::Arg::items(s.RUNTITLE.data(), 2, 40)});
+  write_summary_heading(s, files.summary);
+
+  deck::read_values(files, {{"NX", s.NX}, {"NY", s.NY}, {"NZ", s.NZ}}, s.deck_lines);
+  require_grid_size(s, files);
+
+  deck::skip_title(files, s.deck_lines);
+  deck::read_values(files,
+                    {{"KSNAP", s.KSNAP}, {"KZERO", s.KZERO}, {"KRST", s.KRST}, {"KMIC", s.KMIC}},
+                    s.deck_lines);
+  if (s.KSNAP == 1) read_snapshot_options(s, files);
+
+  read_block_sizes(s, files);
+  read_block_size_modifications(s, files);
+  read_elevations(s, files);
+}
+
+void read_snapshot_options(Domain& s, RunFiles& files) {
+  deck::skip_title(files, s.deck_lines);
+  s.deck_lines += files.deck.read(
+      QFMT("(A2)"), {recordio::Target::text("the snapshot prefix", s.SNAPPREFIX.data(), 2)});
+  // A snapshot is opened for writing over any file of its name: it must never be an output.
+  for (const std::array<char, 12>* field : {&s.REPORTNAME, &s.SUMMARYNAME}) {
+    const std::string name = output_name(*field);
+    if (is_snapshot_name(name, s.SNAPPREFIX))
+      throw files.deck.error(
+          "expected a snapshot prefix whose snapshot files cannot overwrite the output file \"" +
+          name + "\", found \"" + std::string(s.SNAPPREFIX.data(), 2) + "\"");
+  }
+  deck::read_values(files, {{"snapshot interval", s.SNAPINTERVAL}}, s.deck_lines);
+}
+
+}  // namespace quelm

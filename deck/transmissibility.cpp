@@ -1,0 +1,170 @@
+// Inter-block transmissibilities from block sizes, permeabilities and the clogging reduction
+// factor KFAC, and the start-up deck part: vertical-transmissibility zeroing and the
+// transmissibility node modifications with their print switch.
+#include <array>
+#include <string>
+
+#include "deck/array_echo.h"
+#include "deck/deck.h"
+#include "deck/deck_io.h"
+
+namespace quelm {
+namespace {
+
+using deck::ArrayText;
+using deck::RowFormat;
+using recordio::Format;
+
+// Order TX, TY, TZ.
+// clang-format off
+const ArrayText kFaces[3] = {
+    {"TX",
+     Format("(/,/,T15,'**********TRANSMISSIBILITY (TX) DISTRIBUTION','**********',/)"),
+     Format("(/,/,T15,'**********TRANSMISSIBILITY (TX) NODE MODIFICATIONS','**********',/,/,T15,'     I    J    K         NEW TX VALUE')"),
+     RowFormat::kTransmissibility},
+    {"TY",
+     Format("(/,/,T15,'**********TRANSMISSIBILITY (TY) DISTRIBUTION','**********',/)"),
+     Format("(/,/,T15,'**********TRANSMISSIBILITY (TY) NODE MODIFICATIONS','**********',/,/,T15,'     I    J    K         NEW TY VALUE')"),
+     RowFormat::kTransmissibility},
+    {"TZ",
+     Format("(/,/,T15,'**********TRANSMISSIBILITY (TZ) DISTRIBUTION','**********',/)"),
+     Format("(/,/,T15,'**********TRANSMISSIBILITY (TZ) NODE MODIFICATIONS','**********',/,/,T15,'     I    J    K         NEW TZ VALUE')"),
+     RowFormat::kTransmissibility},
+};
+// clang-format on
+
+// md ft2 / ft / cp to ft3/day/psi, a single-precision constant.
+const double kDarcy = double(0.012656f);
+
+// Series combination of the half-block conductances `a` (block before the face, size `da`)
+// and `b` (block after it, size `db`). Two closed half-blocks give a closed face, not 0/0.
+float series(float a, float da, float b, float db) {
+  if (a == 0.0f && b == 0.0f) return 0.0f;
+  return static_cast<float>(kDarcy * double(a) * double(b) /
+                            (double(a) * double(db) + double(da) * double(b)));
+}
+
+// The faces that exist for each array: TX from 1 to NX+1 in I, TY in J, TZ in K.
+deck::ArrayView face_view(Domain& s, int n) {
+  switch (n) {
+    case 0:
+      return deck::view(s.TX, s.NX + 1, s.NY, s.NZ);
+    case 1:
+      return deck::view(s.TY, s.NX, s.NY + 1, s.NZ);
+    default:
+      return deck::view(s.TZ, s.NX, s.NY, s.NZ + 1);
+  }
+}
+
+void require_in(const RunFiles& files, const char* what, int value, int max) {
+  if (value < 1 || value > max)
+    throw files.deck.error(std::string("expected ") + what + " from 1 to " + std::to_string(max) +
+                           ", found " + std::to_string(value));
+}
+
+void close_interface_column(Domain& s, int i, int k) {
+  for (int j = 1; j <= s.NY; ++j) s.TZ(i, j, k) = 0.0f;
+}
+
+}  // namespace
+
+void compute_transmissibility(Domain& s) {
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) {
+        float fx = 1.0f, fy = 1.0f, fz = 1.0f;
+        const double dx = s.DX(i, j, k), dy = s.DY(i, j, k), dz = s.DZ(i, j, k);
+        // Interior blocks between neighbours of other sizes; exactly 1 on a uniform grid.
+        if (1 < i && i < s.NX)
+          fx = static_cast<float>(
+              4.0 * dx / (2.0 * dx + double(s.DX(i + 1, j, k)) + double(s.DX(i - 1, j, k))));
+        if (1 < j && j < s.NY)
+          fy = static_cast<float>(
+              4.0 * dy / (double(s.DY(i, j - 1, k)) + double(s.DY(i, j + 1, k)) + 2.0 * dy));
+        if (1 < k && k < s.NZ)
+          fz = static_cast<float>(
+              4.0 * dz / (double(s.DZ(i, j, k - 1)) + double(s.DZ(i, j, k + 1)) + 2.0 * dz));
+        float a1 = static_cast<float>(dy * dz * double(s.KX(i, j, k)) * double(fx));
+        float a2 = static_cast<float>(double(s.KY(i, j, k)) * dz * dx * double(fy));
+        float a3 = static_cast<float>(dy * double(s.KZ(i, j, k)) * dx * double(fz));
+        // Retained microbes reduce the conductance of the block on every side.
+        const float kfac = s.KFAC(i, j, k);
+        if (kfac > 1.0f) {
+          a1 = static_cast<float>(double(a1) / double(kfac));
+          a2 = static_cast<float>(double(a2) / double(kfac));
+          a3 = static_cast<float>(double(a3) / double(kfac));
+        }
+        s.A1(i, j, k) = a1;
+        s.A2(i, j, k) = a2;
+        s.A3(i, j, k) = a3;
+      }
+
+  // Interior faces only: the outer faces keep what they hold (zero unless modified).
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 2; i <= s.NX; ++i)
+        s.TX(i, j, k) = series(s.A1(i - 1, j, k), s.DX(i - 1, j, k), s.A1(i, j, k), s.DX(i, j, k));
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 2; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i)
+        s.TY(i, j, k) = series(s.A2(i, j - 1, k), s.DY(i, j - 1, k), s.A2(i, j, k), s.DY(i, j, k));
+  for (int k = 2; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i)
+        s.TZ(i, j, k) = series(s.A3(i, j, k - 1), s.DZ(i, j, k - 1), s.A3(i, j, k), s.DZ(i, j, k));
+}
+
+void zero_vertical_transmissibility(Domain& s, RunFiles& files) {
+  deck::skip_title(files, s.deck_lines);
+  int mode = 0;
+  int count = 0;
+  deck::read_values(files, {{"zeroing mode", mode}}, s.deck_lines);
+  deck::read_values(files, {{"zeroing count", count}}, s.deck_lines);
+  deck::require_count(files, "TZ zeroing records", count);
+  for (int n = 0; n < count; ++n) {
+    int k = 0;
+    if (mode == 1) {
+      // The whole interface between layers K-1 and K is closed.
+      deck::read_values(files, {{"K of a TZ zeroing", k}}, s.deck_lines);
+      require_in(files, "K of a TZ zeroing", k, s.NZ + 1);
+      for (int i = 1; i <= s.NX; ++i) close_interface_column(s, i, k);
+      continue;
+    }
+    // The interface is closed under the listed columns only.
+    int columns = 0;
+    deck::read_values(files, {{"K of a TZ zeroing", k}, {"zeroing column count", columns}},
+                      s.deck_lines);
+    require_in(files, "K of a TZ zeroing", k, s.NZ + 1);
+    deck::require_count(files, "TZ zeroing columns", columns);
+    for (int m = 0; m < columns; ++m) {
+      int i = 0;
+      deck::read_values(files, {{"I of a TZ zeroing", i}}, s.deck_lines);
+      require_in(files, "I of a TZ zeroing", i, s.NX);
+      close_interface_column(s, i, k);
+    }
+  }
+}
+
+void read_transmissibility_modifications(Domain& s, RunFiles& files) {
+  if (s.KZERO == 1) zero_vertical_transmissibility(s, files);
+
+  deck::skip_title(files, s.deck_lines);
+  std::array<int, 3> counts{};
+  int print = 0;
+  deck::read_values(files,
+                    {{"TX modification count", counts[0]},
+                     {"TY modification count", counts[1]},
+                     {"TZ modification count", counts[2]},
+                     {"print switch", print}},
+                    s.deck_lines);
+  for (int n = 0; n < 3; ++n)
+    deck::require_count(files, std::string(kFaces[n].name) + " modifications", counts[n]);
+  for (int n = 0; n < 3; ++n) {
+    const deck::ArrayView a = face_view(s, n);
+    if (counts[n] != 0) deck::read_node_modifications(s, files, a, kFaces[n], counts[n]);
+    // Printed whatever the count; the ranges are those of the blocks, I, J, K = 1..NX, NY, NZ.
+    if (print == 1) deck::write_distribution(s, files, a, kFaces[n]);
+  }
+}
+
+}  // namespace quelm
