@@ -34,8 +34,9 @@ void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,
                         recordio::OutputUnit& report);
 
 // A(i) x(i-1) + d(i) x(i) + c(i) x(i+1) = r(i), i = 1..n (arrays 0-based here: a[0] and
-// c[n-1] are not referenced). Throws RunError on a zero pivot.
-void solve_tridiagonal(int n, const float* a, const float* d, const float* c, const float* r,
-                       float* x);
+// c[n-1] are not referenced; 1 <= n <= 50). Returns 0, or the 1-based row of the first zero
+// pivot, in which case x is not written.
+int solve_tridiagonal(int n, const float* a, const float* d, const float* c, const float* r,
+                      float* x);
 
 }  // namespace quelm

@@ -1,0 +1,120 @@
+// Line successive over-relaxation of the pressure equation, x-lines solved exactly.
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "pressure/pressure.h"
+
+namespace quelm {
+namespace {
+constexpr int kLine = kMaxNX;  // one x-line of blocks
+}  // namespace
+
+int solve_tridiagonal(int n, const float* a, const float* d, const float* c, const float* r,
+                      float* x) {
+  if (n < 1 || n > kLine) throw std::logic_error("solve_tridiagonal: line length out of range");
+  float w[kLine], g[kLine], q[kLine];
+  // Elimination without pivoting; a zero pivot is reported before it would divide.
+  w[0] = d[0];
+  if (w[0] == 0.0f) return 1;
+  g[0] = static_cast<float>(double(r[0]) / double(d[0]));
+  for (int i = 0; i < n - 1; ++i) {
+    q[i] = static_cast<float>(double(c[i]) / double(w[i]));
+    w[i + 1] = static_cast<float>(double(d[i + 1]) - double(a[i + 1]) * double(q[i]));
+    if (w[i + 1] == 0.0f) return i + 2;
+  }
+  for (int i = 1; i < n; ++i)
+    g[i] = static_cast<float>((double(r[i]) - double(a[i]) * double(g[i - 1])) / double(w[i]));
+  x[n - 1] = g[n - 1];
+  for (int i = n - 2; i >= 0; --i)
+    x[i] = static_cast<float>(double(g[i]) - double(q[i]) * double(x[i + 1]));
+  return 0;
+}
+
+LsorOutcome solve_pressure_lsor(Domain& s, float /*delt*/, float /*deltlast*/, int n) {
+  float pold[kLine], sub[kLine], diag[kLine], sup[kLine], rhs[kLine], x[kLine];
+  LsorOutcome out;
+  int iter = 0;
+  float dmax = 1.0f, rho1 = 0.0f, theta = 0.0f;
+  for (;;) {
+    const float w = static_cast<float>(1.0 - double(s.OMEGA));
+    const float dmax_prev = dmax;
+    const float theta_prev = theta;
+    if (iter >= s.MITR) {
+      out = {iter, dmax, theta, rho1, false};
+      return out;
+    }
+    ++iter;
+    dmax = 0.0f;
+    for (int k = 1; k <= s.NZ; ++k) {
+      for (int j = 1; j <= s.NY; ++j) {
+        // Neighbouring lines outside the grid are replaced by the line itself; their
+        // coefficients are zero.
+        const int jm = j > 1 ? j - 1 : 1, jp = j < s.NY ? j + 1 : s.NY;
+        const int km = k > 1 ? k - 1 : 1, kp = k < s.NZ ? k + 1 : s.NZ;
+        for (int i = 1; i <= s.NX; ++i) {
+          const int l = i - 1;
+          pold[l] = s.P(i, j, k);
+          sub[l] = s.AW(i, j, k);
+          diag[l] = s.E(i, j, k);
+          sup[l] = s.AE(i, j, k);
+          rhs[l] = s.B(i, j, k);
+          if (s.NY != 1)
+            rhs[l] =
+                static_cast<float>(double(rhs[l]) - double(s.P(i, jm, k)) * double(s.AS(i, j, k)) -
+                                   double(s.P(i, jp, k)) * double(s.AN(i, j, k)));
+          if (s.NZ != 1)
+            rhs[l] =
+                static_cast<float>(double(rhs[l]) - double(s.AT(i, j, k)) * double(s.P(i, j, km)) -
+                                   double(s.P(i, j, kp)) * double(s.AB(i, j, k)));
+        }
+        const int pivot = solve_tridiagonal(s.NX, sub, diag, sup, rhs, x);
+        if (pivot != 0)
+          throw RunError(
+              "step " + std::to_string(n) + ": zero pivot in the pressure line solve at block (" +
+              std::to_string(pivot) + "," + std::to_string(j) + "," + std::to_string(k) + ")");
+        for (int i = 1; i <= s.NX; ++i) {
+          const int l = i - 1;
+          const float p =
+              static_cast<float>(double(pold[l]) * double(w) + double(s.OMEGA) * double(x[l]));
+          s.P(i, j, k) = p;
+          const float change = static_cast<float>(std::fabs(double(p) - double(pold[l])));
+          if (change > dmax) dmax = change;
+        }
+      }
+    }
+    // Re-estimate OMEGA from the observed convergence ratio. A previous DMAX of zero gives no
+    // ratio, and a zero ratio gives no spectral radius: both are skipped.
+    if (s.TOL1 != 0.0f && dmax_prev != 0.0f) {
+      theta = static_cast<float>(double(dmax) / double(dmax_prev));
+      if (theta != 0.0f && std::fabs(double(theta) - double(theta_prev)) <= double(s.TOL1)) {
+        const double om = s.OMEGA, th = theta;
+        rho1 = static_cast<float>(((om - 1.0 + th) * (th + (om - 1.0))) / ((om * om) * th));
+        if (rho1 < 1.0f) s.OMEGA = static_cast<float>(2.0 / (std::sqrt(1.0 - double(rho1)) + 1.0));
+      }
+    }
+    if (dmax <= s.TOL) {
+      out = {iter, dmax, theta, rho1, true};
+      return out;
+    }
+  }
+}
+
+void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,
+                        recordio::OutputUnit& report) {
+  if (!outcome.converged) {
+    // clang-format off
+    report.write(QFMT("(T15,'CONVERGENCE(LSOR)  WAS NOT REACHED IN ',I5,' ITERATIONS',/,T15,'TOL = ',F10.7,10X,'DMAX = ',F15.7)"),
+                 outcome.iterations, s.TOL, outcome.dmax);
+    // clang-format on
+    return;
+  }
+  // An interval of zero leaves the next message step at zero, which no step number matches.
+  if (s.listings.lsor_interval == 0 || n != s.listings.next_lsor) return;
+  // clang-format off
+  report.write(QFMT("(T5,'CONVERGENCE(LSOR)  HAS BEEN REACHED AFTER ',I3,' ITERATIONS',5X,'OMEGA = ',F6.3,/,T5,'DMAX = ',F10.6,5X,'THETA = ',F10.6,5X,'RHO1 = ',F10.6,/)"),
+               outcome.iterations, s.OMEGA, outcome.dmax, outcome.theta, outcome.rho1);
+  // clang-format on
+}
+
+}  // namespace quelm

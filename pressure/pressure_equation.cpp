@@ -1,0 +1,178 @@
+// Assembly of the seven-point IMPES pressure equation with per-phase upstream mobilities.
+#include <array>
+
+#include "pressure/pressure.h"
+
+namespace quelm {
+namespace {
+
+using pressure::BlockProperties;
+
+// The six faces of a block in the order of evaluation, with the arrays each one fills.
+struct FaceDef {
+  int di, dj, dk;
+  Grid Domain::*coefficient;
+  Grid Domain::*tlo;
+  Grid Domain::*tlw;
+};
+constexpr std::array<FaceDef, pressure::kFaces> kFaceDefs = {{
+    {-1, 0, 0, &Domain::AW, &Domain::TLOW, &Domain::TLWW},
+    {+1, 0, 0, &Domain::AE, &Domain::TLOE, &Domain::TLWE},
+    {0, -1, 0, &Domain::AS, &Domain::TLOS, &Domain::TLWS},
+    {0, +1, 0, &Domain::AN, &Domain::TLON, &Domain::TLWN},
+    {0, 0, -1, &Domain::AT, &Domain::TLOT, &Domain::TLWT},
+    {0, 0, +1, &Domain::AB, &Domain::TLOB, &Domain::TLWB},
+}};
+
+// Transmissibility of face f of block (i,j,k): the face entry at index n lies between n-1 and n.
+float face_transmissibility(const Domain& s, int f, int i, int j, int k) {
+  switch (f) {
+    case 0:
+      return s.TX(i, j, k);
+    case 1:
+      return s.TX(i + 1, j, k);
+    case 2:
+      return s.TY(i, j, k);
+    case 3:
+      return s.TY(i, j + 1, k);
+    case 4:
+      return s.TZ(i, j, k);
+    default:
+      return s.TZ(i, j, k + 1);
+  }
+}
+
+// Properties at the block's own pressure and saturations. They depend on nothing but the
+// block's state, so one evaluation serves the block and every face that sees it as neighbour.
+void evaluate_block_properties(const Domain& s, int i, int j, int k, BlockProperties& b) {
+  const float p = s.P(i, j, k);
+  const float pb = s.PBUB(i, j, k);
+  const OilTable& o = s.oil;
+  const WaterTable& w = s.water;
+  const GasTable& g = s.gas;
+  const RockFluidTable& rf = s.rockfluid;
+  interpolate_undersaturated(pb, s.RSOSLP, o.P.data(), o.RSO.data(), o.n, p, b.RSO);
+  interpolate_undersaturated(pb, s.MUOSLP, o.P.data(), o.MUO.data(), o.n, p, b.MUO);
+  interpolate_table(w.P.data(), w.RSW.data(), w.n, p, b.RSW);
+  interpolate_table(w.P.data(), w.MUW.data(), w.n, p, b.MUW);
+  interpolate_table(g.P.data(), g.MUG.data(), g.n, p, b.MUG);
+  interpolate_table(rf.SAT.data(), rf.PCOW.data(), rf.n, s.SW(i, j, k), b.PCOW);
+  interpolate_table(rf.SAT.data(), rf.PCGO.data(), rf.n, s.SG(i, j, k), b.PCGO);
+  // Relative permeabilities at the block's own saturations; each face picks the upstream one.
+  interpolate_table(rf.SAT.data(), rf.KRO.data(), rf.n, s.SO(i, j, k), b.KRO);
+  interpolate_table(rf.SAT.data(), rf.KRW.data(), rf.n, s.SW(i, j, k), b.KRW);
+  interpolate_table(rf.SAT.data(), rf.KRG.data(), rf.n, s.SG(i, j, k), b.KRG);
+  b.RHOOB = static_cast<float>((double(s.RHOG) * double(b.RSO) + double(s.RHOO)) /
+                               double(s.BOB(i, j, k)));
+  b.RHOWB = static_cast<float>((double(s.RHOG) * double(b.RSW) + double(s.RHOW)) /
+                               double(s.BWB(i, j, k)));
+  b.RHOGB = static_cast<float>(double(s.RHOG) / double(s.BGB(i, j, k)));
+}
+
+bool present(const Domain& s, int i, int j, int k) {
+  return i >= 1 && i <= s.NX && j >= 1 && j <= s.NY && k >= 1 && k <= s.NZ;
+}
+
+// Face terms, inflow terms and neighbour coefficients of block (i,j,k).
+void assemble_block(Domain& s, float grav, int i, int j, int k) {
+  pressure::Work& work = s.pressure_work;
+  const int c = Grid::index(i, j, k);
+  const BlockProperties& pc = work.props[c];
+  const double bob = s.BOB(i, j, k), bwb = s.BWB(i, j, k), bgb = s.BGB(i, j, k);
+  const bool capture = s.listings.debug != 0;
+  pressure::FaceCapture* cap = capture ? &work.faces[c] : nullptr;
+  if (cap) *cap = pressure::FaceCapture{};
+
+  double go = 0, gw = 0, gg = 0;
+  for (int f = 0; f < pressure::kFaces; ++f) {
+    const FaceDef& fd = kFaceDefs[f];
+    const int ni = i + fd.di, nj = j + fd.dj, nk = k + fd.dk;
+    float tlo = 0, tlw = 0, a = 0;
+    // A face on the grid boundary couples to nothing, whatever its transmissibility holds.
+    if (present(s, ni, nj, nk)) {
+      const BlockProperties& pn = work.props[Grid::index(ni, nj, nk)];
+      const float gamma = static_cast<float>(
+          -(double(s.ELEV(ni, nj, nk)) - double(s.ELEV(i, j, k))) * double(grav));
+      const float ho = static_cast<float>((double(pn.RHOOB) + double(pc.RHOOB)) * gamma);
+      const float hw = static_cast<float>((double(pn.RHOWB) + double(pc.RHOWB)) * gamma +
+                                          double(pc.PCOW) - double(pn.PCOW));
+      const float hg = static_cast<float>((double(pn.RHOGB) + double(pc.RHOGB)) * gamma +
+                                          double(pn.PCGO) - double(pc.PCGO));
+      const float dp = static_cast<float>(double(s.P(ni, nj, nk)) - double(s.P(i, j, k)));
+      const float dphio = static_cast<float>(double(dp) + double(ho));
+      const float dphiw = static_cast<float>(double(dp) + double(hw));
+      const float dphig = static_cast<float>(double(dp) + double(hg));
+      // Upstream per phase; a zero potential difference takes the neighbour.
+      const double kro = dphio >= 0.0f ? pn.KRO : pc.KRO;
+      const double krw = dphiw >= 0.0f ? pn.KRW : pc.KRW;
+      const double krg = dphig >= 0.0f ? pn.KRG : pc.KRG;
+      const double bobn = s.BOB(ni, nj, nk), bwbn = s.BWB(ni, nj, nk), bgbn = s.BGB(ni, nj, nk);
+      const float lamo =
+          static_cast<float>(kro * 4.0 / ((bobn + bob) * (double(pc.MUO) + double(pn.MUO))));
+      const float lamw =
+          static_cast<float>(krw * 4.0 / ((bwbn + bwb) * (double(pn.MUW) + double(pc.MUW))));
+      const float lamg =
+          static_cast<float>(krg * 4.0 / ((bgbn + bgb) * (double(pc.MUG) + double(pn.MUG))));
+      const double t = face_transmissibility(s, f, i, j, k);
+      tlo = static_cast<float>(t * lamo);
+      tlw = static_cast<float>(t * lamw);
+      const float tlg = static_cast<float>(t * lamg);
+      const float rsof = static_cast<float>((double(pc.RSO) + double(pn.RSO)) * 0.5);
+      const float rswf = static_cast<float>((double(pc.RSW) + double(pn.RSW)) * 0.5);
+      go += double(tlo) * double(ho);
+      gw += double(tlw) * double(hw);
+      gg += double(tlg) * double(hg) + double(rsof) * double(tlo) * double(ho) +
+            double(rswf) * double(tlw) * double(hw);
+      a = static_cast<float>(double(tlw) * (((double(pn.RSW) - double(pc.RSW)) * bgb) * 0.5 + bwb) +
+                             double(tlo) * (((double(pn.RSO) - double(pc.RSO)) * bgb) * 0.5 + bob) +
+                             double(tlg) * bgb);
+      if (cap) {
+        cap->lamo[f] = lamo;
+        cap->lamw[f] = lamw;
+        cap->lamg[f] = lamg;
+        cap->tlo[f] = tlo;
+        cap->tlw[f] = tlw;
+        cap->tlg[f] = tlg;
+      }
+    }
+    (s.*fd.coefficient)(i, j, k) = a;
+    (s.*fd.tlo)(i, j, k) = tlo;
+    (s.*fd.tlw)(i, j, k) = tlw;
+  }
+  s.GO(i, j, k) = static_cast<float>(go);
+  s.GW(i, j, k) = static_cast<float>(gw);
+  s.GG(i, j, k) = static_cast<float>(gg);
+  s.RHSQ(i, j, k) = static_cast<float>(
+      (bob - bgb * double(pc.RSO)) * (double(s.QOB(i, j, k)) - double(s.GO(i, j, k))) +
+      (bwb - bgb * double(pc.RSW)) * (double(s.QWB(i, j, k)) - double(s.GW(i, j, k))) +
+      bgb * (double(s.QGB(i, j, k)) - double(s.GG(i, j, k))));
+}
+
+}  // namespace
+
+void assemble_pressure_equation(Domain& s, float rdelt, float grav, int /*n*/) {
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i)
+        evaluate_block_properties(s, i, j, k, s.pressure_work.props[Grid::index(i, j, k)]);
+
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) assemble_block(s, grav, i, j, k);
+
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) {
+        const float asum = static_cast<float>(double(s.AS(i, j, k)) + double(s.AN(i, j, k)) +
+                                              double(s.AT(i, j, k)) + double(s.AW(i, j, k)) +
+                                              double(s.AE(i, j, k)) + double(s.AB(i, j, k)));
+        const float acc =
+            static_cast<float>(double(s.CT(i, j, k)) * double(s.VP(i, j, k)) * double(rdelt));
+        s.E(i, j, k) = static_cast<float>(-double(asum) - double(acc));
+        // P still holds the start-of-step pressures here.
+        s.B(i, j, k) =
+            static_cast<float>(double(s.RHSQ(i, j, k)) - double(s.P(i, j, k)) * double(acc));
+      }
+}
+
+}  // namespace quelm

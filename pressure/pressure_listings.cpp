@@ -1,0 +1,71 @@
+// Debug listings of the pressure equation on the printed report: face mobilities and products,
+// and the coefficients of every block.
+#include <array>
+#include <span>
+
+#include "pressure/pressure.h"
+
+namespace quelm {
+namespace {
+
+// One block's record: I, J, K and up to eight values.
+void write_block_record(recordio::OutputUnit& report, int i, int j, int k,
+                        std::span<const float> values) {
+  report.write(QFMT("(1X,3I3,8E15.6)"), i, j, k, values);
+}
+
+// Six face values followed by block values.
+template <std::size_t M>
+std::array<float, 6 + M> faces_then(const std::array<float, 6>& faces,
+                                    const std::array<float, M>& tail) {
+  std::array<float, 6 + M> row{};
+  for (std::size_t f = 0; f < 6; ++f) row[f] = faces[f];
+  for (std::size_t m = 0; m < M; ++m) row[6 + m] = tail[m];
+  return row;
+}
+
+}  // namespace
+
+void write_mobility_listing(const Domain& s, recordio::OutputUnit& report) {
+  if (s.listings.debug == 0) return;
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) {
+        const int c = Grid::index(i, j, k);
+        const pressure::FaceCapture& f = s.pressure_work.faces[c];
+        const pressure::BlockProperties& p = s.pressure_work.props[c];
+        report.write(QFMT("(/,/)"));
+        write_block_record(report, i, j, k, f.lamo);
+        write_block_record(report, i, j, k, f.lamw);
+        write_block_record(report, i, j, k, f.lamg);
+        const auto tlo = faces_then(f.tlo, std::array<float, 2>{s.BOB(i, j, k), p.RSO});
+        write_block_record(report, i, j, k, tlo);
+        const auto tlw = faces_then(f.tlw, std::array<float, 2>{s.BWB(i, j, k), p.RSW});
+        write_block_record(report, i, j, k, tlw);
+        const auto tlg = faces_then(f.tlg, std::array<float, 1>{s.BGB(i, j, k)});
+        write_block_record(report, i, j, k, tlg);
+        const std::array<float, 7> terms = {s.GO(i, j, k),  s.QOB(i, j, k), s.GW(i, j, k),
+                                            s.QWB(i, j, k), s.GG(i, j, k),  s.QGB(i, j, k),
+                                            s.RHSQ(i, j, k)};
+        write_block_record(report, i, j, k, terms);
+      }
+}
+
+void write_coefficient_listing(const Domain& s, int n, recordio::OutputUnit& report) {
+  const Listings& l = s.listings;
+  if (l.coefficient_interval == 0) return;
+  if (n != 1 && n != s.NSTEPMAX && n != l.next_coefficient) return;
+  // clang-format off
+  report.write(QFMT("(/,/,T3,'NODE      AT(I,J,K)     AS(I,J,K)      AW(I,J,K)','      E(I,J,K)     AE(I,J,K)      AN(I,J,K)      AB(I,J,K)','      B(I,J,K)',/)"));
+  // clang-format on
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) {
+        const std::array<float, 8> row = {s.AT(i, j, k), s.AS(i, j, k), s.AW(i, j, k),
+                                          s.E(i, j, k),  s.AE(i, j, k), s.AN(i, j, k),
+                                          s.AB(i, j, k), s.B(i, j, k)};
+        write_block_record(report, i, j, k, row);
+      }
+}
+
+}  // namespace quelm
