@@ -1,0 +1,153 @@
+// The banded Crout solve against a dense double-precision elimination of the same matrix.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "microbial/microbial.h"
+#include "microbial_fixture.h"
+#include "recordio/run_error.h"
+
+namespace quelm {
+namespace {
+
+using testing::make_line;
+
+struct Dense {
+  int n = 0;
+  std::array<std::array<double, 100>, 100> a{};
+  std::array<double, 100> r{};
+};
+
+// The matrix as the block numbering places the coefficients (K fastest), row by row.
+Dense assemble_dense(const Domain& s) {
+  const microbial::Work& w = s.microbial_work;
+  Dense d;
+  d.n = s.NX * s.NY * s.NZ;
+  const int h = s.NY * s.NZ;
+  int m = 0;
+  for (int i = 1; i <= s.NX; ++i) {
+    for (int k = 1; k <= s.NZ; ++k) {
+      const int row = ++m - 1;
+      if (m - h >= 1) d.a[row][row - h] = w.MW(i, 1, k);
+      if (m - 1 >= 1 && s.NZ != 1) d.a[row][row - 1] = w.MT(i, 1, k);
+      d.a[row][row] = w.MD(i, 1, k);
+      if (m + 1 <= d.n && s.NZ != 1) d.a[row][row + 1] = w.MB(i, 1, k);
+      if (m + h <= d.n) d.a[row][row + h] = w.ME(i, 1, k);
+      d.r[row] = w.MR(i, 1, k);
+    }
+  }
+  return d;
+}
+
+// Gaussian elimination with partial pivoting in double.
+std::array<double, 100> dense_solve(Dense d) {
+  for (int c = 0; c < d.n; ++c) {
+    int p = c;
+    for (int i = c + 1; i < d.n; ++i) {
+      if (std::fabs(d.a[i][c]) > std::fabs(d.a[p][c])) p = i;
+    }
+    std::swap(d.a[p], d.a[c]);
+    std::swap(d.r[p], d.r[c]);
+    for (int i = c + 1; i < d.n; ++i) {
+      const double f = d.a[i][c] / d.a[c][c];
+      for (int j = c; j < d.n; ++j) d.a[i][j] -= f * d.a[c][j];
+      d.r[i] -= f * d.r[c];
+    }
+  }
+  std::array<double, 100> x{};
+  for (int i = d.n - 1; i >= 0; --i) {
+    double sum = d.r[i];
+    for (int j = i + 1; j < d.n; ++j) sum -= d.a[i][j] * x[j];
+    x[i] = sum / d.a[i][i];
+  }
+  return x;
+}
+
+// A diagonally dominant seven-point system with varied coefficients. Coefficients of absent
+// neighbours are zero unless `stray` puts values where the numbering still finds a column
+// (MT of layer 1, MB of the bottom layer), which must then land in the neighbouring block's
+// column.
+void fill_system(Domain& s, int seed, bool stray) {
+  microbial::Work& w = s.microbial_work;
+  unsigned state = 12345u + 977u * unsigned(seed);
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return double((state >> 8) & 0xffff) / 65535.0 - 0.5;  // in [-0.5, 0.5]
+  };
+  for (int k = 1; k <= s.NZ; ++k) {
+    for (int i = 1; i <= s.NX; ++i) {
+      w.MW(i, 1, k) = i > 1 ? float(next()) : 0.0f;
+      w.ME(i, 1, k) = i < s.NX ? float(next()) : 0.0f;
+      w.MT(i, 1, k) = (k > 1 || (stray && s.NZ > 1)) ? float(next()) : 0.0f;
+      w.MB(i, 1, k) = (k < s.NZ || (stray && s.NZ > 1)) ? float(next()) : 0.0f;
+      w.MS(i, 1, k) = w.MN(i, 1, k) = 0.0f;
+      w.MD(i, 1, k) = float(-3.0 + next());
+      w.MR(i, 1, k) = float(10.0 * next());
+    }
+  }
+}
+
+TEST(BandSolve, MatchesDenseEliminationOnEachGridShape) {
+  struct Case {
+    int nx, nz;
+    bool stray;
+  };
+  // The same state is reused in order, so a later, sparser system also checks that no factor
+  // of the previous solve survives in the band.
+  const Case cases[] = {
+      {1, 1, false}, {50, 1, false}, {50, 2, true}, {50, 2, false}, {1, 2, false}};
+  auto s = make_line(50, 2);
+  int seed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nx) + "x1x" + std::to_string(c.nz) +
+                 (c.stray ? " with stray coefficients" : ""));
+    s->NX = c.nx;
+    s->NZ = c.nz;
+    fill_system(*s, ++seed, c.stray);
+    const auto x = dense_solve(assemble_dense(*s));
+    solve_banded_system(*s, c.nx, 1, c.nz);
+    int m = 0;
+    for (int i = 1; i <= c.nx; ++i) {
+      for (int k = 1; k <= c.nz; ++k) {
+        const double got = s->microbial_work.MX(i, 1, k);
+        EXPECT_NEAR(got, x[m], 2e-5 * (1.0 + std::fabs(x[m]))) << "block " << i << "," << k;
+        ++m;
+      }
+    }
+  }
+}
+
+TEST(BandSolve, SingleUnknownIsOneDivision) {
+  auto s = make_line(1, 1);
+  microbial::Work& w = s->microbial_work;
+  w.MD(1, 1, 1) = 3.0f;
+  w.MR(1, 1, 1) = 1.0f;
+  solve_banded_system(*s, 1, 1, 1);
+  EXPECT_EQ(w.MX(1, 1, 1), 1.0f / 3.0f);
+}
+
+TEST(BandSolve, ZeroPivotNamesStepAndBlock) {
+  auto s = make_line(50, 2);
+  s->N = 7;
+  microbial::Work& w = s->microbial_work;
+  for (int k = 1; k <= 2; ++k) {
+    for (int i = 1; i <= 50; ++i) {
+      w.MW(i, 1, k) = w.ME(i, 1, k) = w.MT(i, 1, k) = w.MB(i, 1, k) = 0.0f;
+      w.MD(i, 1, k) = -1.0f;
+      w.MR(i, 1, k) = 1.0f;
+    }
+  }
+  w.MD(3, 1, 2) = 0.0f;
+  try {
+    solve_banded_system(*s, 50, 1, 2);
+    FAIL() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_STREQ(e.what(), "step 7: zero pivot in block (3,1,2) in the microbial transport solve");
+  }
+}
+
+}  // namespace
+}  // namespace quelm
