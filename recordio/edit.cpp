@@ -14,113 +14,143 @@ namespace detail {
 namespace {
 
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-constexpr std::uint64_t kPow10i[] = {1,      10,      100,      1000,      10000,
-                                     100000, 1000000, 10000000, 100000000, 1000000000};
 
 // Writes the decimal digits of v ending just before `end`; returns the first digit.
+constexpr char kPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+    "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+    "888990919293949596979899";
+
 inline char* digits_backward(char* end, std::uint64_t v) {
-  do {
-    *--end = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
+  while (v >= 100) {  // two digits per division
+    const std::uint64_t pair = v % 100;
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * pair, 2);
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
   return end;
 }
 
-// NaN and infinities are written as words; returns the length.
-inline int special_text(char* buf, double v) {
-  if (std::isnan(v)) {
-    std::memcpy(buf, "NaN", 3);
-    return 3;
+// NaN and infinities are written as words.
+inline char* special_back(char* end, double v) {
+  const char* word = std::isnan(v) ? "NaN" : v < 0 ? "-Inf" : "Inf";
+  const std::size_t n = std::strlen(word);
+  std::memcpy(end - n, word, n);
+  return end - n;
+}
+
+// Text written forward into `tmp` moved to end just before `end`.
+inline char* move_back(char* end, const char* tmp, std::size_t n) {
+  std::memmove(end - n, tmp, n);
+  return end - n;
+}
+
+// n / 10^D with D decimals, digits taken from the right by constant divisions.
+template <int D>
+inline char* fixed_digits_back(char* end, bool negative, std::uint64_t n) {
+  char* p = end;
+  for (int i = 0; i < D; ++i) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
   }
-  if (v < 0) {
-    std::memcpy(buf, "-Inf", 4);
-    return 4;
+  *--p = '.';
+  if (n != 0) {
+    p = digits_backward(p, n);
+  } else if (D == 0) {
+    *--p = '0';  // only Fw.0 writes a zero before the point
   }
-  std::memcpy(buf, "Inf", 3);
-  return 3;
+  if (negative) *--p = '-';
+  return p;
 }
 
 }  // namespace
 
-int integer_text(char* buf, std::int32_t value) {
-  char tmp[16];
-  char* end = tmp + sizeof tmp;
+char* integer_back(char* end, std::int32_t value) {
   const bool negative = value < 0;
-  const std::uint64_t mag =
-      negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(value)) : value;
-  char* first = digits_backward(end, mag);
-  if (negative) *--first = '-';
-  const int n = static_cast<int>(end - first);
-  std::memcpy(buf, first, n);
-  return n;
+  const std::uint64_t mag = negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(value))
+                                     : static_cast<std::uint64_t>(value);
+  char* p = digits_backward(end, mag);
+  if (negative) *--p = '-';
+  return p;
 }
 
-int fixed_text(char* buf, float value, int d) {
-  if (!std::isfinite(value)) return special_text(buf, value);
+char* fixed_back(char* end, float value, int d) {
+  if (!std::isfinite(value)) return special_back(end, value);
   // A negative value keeps its sign even when it rounds to zero; -0.0 is not negative.
   const bool negative = value < 0.0f;
   const double mag = std::fabs(static_cast<double>(value));
-  char* p = buf;
-  if (negative) *p++ = '-';
   if (d <= 9) {
     // The float's 24-bit mantissa times 10^d (at most 21 significant bits) is exact in a
     // double, so rounding the product to an integer under the default ties-to-even mode gives
     // the correctly rounded d-decimal value of the stored number.
     const double scaled = mag * kPow10[d];
-    if (scaled < 9.0e15) {
-      const auto n = static_cast<std::uint64_t>(std::nearbyint(scaled));
-      const std::uint64_t ip = n / kPow10i[d];
-      const std::uint64_t fp = n % kPow10i[d];
-      if (ip != 0) {
-        char tmp[24];
-        char* end = tmp + sizeof tmp;
-        char* first = digits_backward(end, ip);
-        std::memcpy(p, first, end - first);
-        p += end - first;
-      } else if (d == 0) {
-        *p++ = '0';  // only Fw.0 writes a zero before the point
+    if (scaled < 0x1p52) {
+      // Adding and removing 2^52 rounds to an integer in the current (ties-to-even) mode,
+      // without the cost of nearbyint's environment save.
+      const double shifted = scaled + 0x1p52;
+      const auto n = static_cast<std::uint64_t>(shifted - 0x1p52);
+      switch (d) {
+        case 0:
+          return fixed_digits_back<0>(end, negative, n);
+        case 1:
+          return fixed_digits_back<1>(end, negative, n);
+        case 2:
+          return fixed_digits_back<2>(end, negative, n);
+        case 3:
+          return fixed_digits_back<3>(end, negative, n);
+        case 4:
+          return fixed_digits_back<4>(end, negative, n);
+        case 5:
+          return fixed_digits_back<5>(end, negative, n);
+        case 6:
+          return fixed_digits_back<6>(end, negative, n);
+        case 7:
+          return fixed_digits_back<7>(end, negative, n);
+        case 8:
+          return fixed_digits_back<8>(end, negative, n);
+        default:
+          return fixed_digits_back<9>(end, negative, n);
       }
-      *p++ = '.';
-      char* end = p + d;
-      std::uint64_t f = fp;
-      for (char* q = end; q != p;) {
-        *--q = static_cast<char>('0' + f % 10);
-        f /= 10;
-      }
-      p = end;
-      return static_cast<int>(p - buf);
     }
   }
   // Large magnitudes and long fractions: printf rounds the exact binary value the same way.
   char tmp[kMaxNumberText];
-  int n = std::snprintf(tmp, sizeof tmp, "%.*f", d, mag);
-  const char* first = tmp;
-  if (d > 0 && n >= 2 && tmp[0] == '0' && tmp[1] == '.') {
-    ++first;  // no zero before the point when the integer part is zero
-    --n;
+  char* p = tmp;
+  if (negative) *p++ = '-';
+  const int n = std::snprintf(p, sizeof tmp - 2, "%.*f", d, mag);
+  if (d > 0 && n >= 2 && p[0] == '0' && p[1] == '.') {
+    std::memmove(p, p + 1, static_cast<std::size_t>(n));  // no zero before the point
+    p += n - 1;
+  } else {
+    p += n;
   }
-  std::memcpy(p, first, n);
-  p += n;
   if (d == 0) *p++ = '.';
-  return static_cast<int>(p - buf);
+  return move_back(end, tmp, static_cast<std::size_t>(p - tmp));
 }
 
-int exponent_text(char* buf, double value, int d) {
-  if (!std::isfinite(value)) return special_text(buf, value);
-  char* p = buf;
+char* exponent_back(char* end, double value, int d) {
+  if (!std::isfinite(value)) return special_back(end, value);
+  char tmp[kMaxNumberText];
+  char* p = tmp;
   if (value < 0.0) *p++ = '-';
   const double mag = std::fabs(value);
   int exponent = 0;
   *p++ = '.';
   if (mag == 0.0) {
-    std::memset(p, '0', d);
+    std::memset(p, '0', static_cast<std::size_t>(d));
     p += d;
   } else {
     // d significant digits d.ddd e+xx, re-shaped to .dddd with the exponent one higher; a
     // rounding carry (9.99996 to 1.0000e+01) is already in printf's exponent.
-    char tmp[kMaxNumberText];
-    std::snprintf(tmp, sizeof tmp, "%.*e", d - 1, mag);
-    const char* q = tmp;
+    char digits[kMaxNumberText];
+    std::snprintf(digits, sizeof digits, "%.*e", d - 1, mag);
+    const char* q = digits;
     *p++ = *q++;
     if (*q == '.') ++q;
     while (*q != 'e') *p++ = *q++;
@@ -136,18 +166,28 @@ int exponent_text(char* buf, double value, int d) {
   } else {
     // Beyond two digits the letter gives way to the third digit.
     *p++ = neg_exp ? '-' : '+';
-    char tmp[16];
-    char* end = tmp + sizeof tmp;
-    char* first = digits_backward(end, static_cast<std::uint64_t>(e));
-    while (end - first < 3) *--first = '0';
-    std::memcpy(p, first, end - first);
-    p += end - first;
+    char ebuf[16];
+    char* eend = ebuf + sizeof ebuf;
+    char* first = digits_backward(eend, static_cast<std::uint64_t>(e));
+    while (eend - first < 3) *--first = '0';
+    std::memcpy(p, first, static_cast<std::size_t>(eend - first));
+    p += eend - first;
   }
-  return static_cast<int>(p - buf);
+  return move_back(end, tmp, static_cast<std::size_t>(p - tmp));
 }
 
 void append_field(std::string& out, const char* text, int n, int w) {
-  if (n > w) {
+  if (w <= 64) {
+    // One append of the whole field: the common case of report maps.
+    char f[64];
+    if (n > w) {
+      std::memset(f, '*', static_cast<std::size_t>(w));
+    } else {
+      std::memset(f, ' ', static_cast<std::size_t>(w - n));
+      std::memcpy(f + (w - n), text, static_cast<std::size_t>(n));
+    }
+    out.append(f, static_cast<std::size_t>(w));
+  } else if (n > w) {
     out.append(static_cast<std::size_t>(w), '*');
   } else {
     out.append(static_cast<std::size_t>(w - n), ' ');
@@ -157,19 +197,25 @@ void append_field(std::string& out, const char* text, int n, int w) {
 
 void append_exponent_wide(std::string& out, double value, int w, int d) {
   char buf[kMaxNumberText];
-  append_field(out, buf, exponent_text(buf, value, d), w);
+  char* end = buf + sizeof buf;
+  const char* t = exponent_back(end, value, d);
+  append_field(out, t, static_cast<int>(end - t), w);
 }
 
 }  // namespace detail
 
 void append_integer(std::string& out, std::int32_t value, int w) {
   char buf[detail::kMaxNumberText];
-  detail::append_field(out, buf, detail::integer_text(buf, value), w);
+  char* end = buf + sizeof buf;
+  const char* t = detail::integer_back(end, value);
+  detail::append_field(out, t, static_cast<int>(end - t), w);
 }
 
 void append_fixed(std::string& out, float value, int w, int d) {
   char buf[detail::kMaxNumberText];
-  detail::append_field(out, buf, detail::fixed_text(buf, value, d), w);
+  char* end = buf + sizeof buf;
+  const char* t = detail::fixed_back(end, value, d);
+  detail::append_field(out, t, static_cast<int>(end - t), w);
 }
 
 void append_exponent(std::string& out, float value, int w, int d) {

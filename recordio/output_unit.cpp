@@ -30,13 +30,18 @@ int arg_count(const Arg& a) {
   throw std::logic_error("format \"" + std::string(f.text()) + "\": " + what);
 }
 
-// Places text at the current column of the record that starts at `rec` in `out`. A record
-// is as long as its rightmost written column: skipped columns become blanks only when
-// something is written to their right, and text placed after a leftward T overwrites.
+// Builds the records of one statement at the end of `out`. The string is grown to its
+// capacity and written through a pointer (`len_` is the true length, cut back at the end), so
+// that a field is one fixed-size store. A record is as long as its rightmost written column:
+// skipped columns become blanks only when something is written to their right, and text
+// placed after a leftward T overwrites.
 class RecordWriter {
  public:
   RecordWriter(const Format& f, std::span<const Arg> args, std::string& out)
-      : format_(f), args_(args), out_(out), rec_(out.size()) {}
+      : format_(f), args_(args), out_(out), len_(out.size()), rec_(out.size()) {
+    grow(kSlack);
+  }
+  ~RecordWriter() { out_.resize(len_); }
 
   bool more() {
     while (a_ < args_.size() && e_ >= arg_count(args_[a_])) {
@@ -49,7 +54,6 @@ class RecordWriter {
   void data(const FormatItem& it) {
     const Arg& g = args_[a_];
     const int k = e_++;
-    char buf[detail::kMaxNumberText];
     switch (it.kind) {
       case ItemKind::kInt: {
         std::int32_t v = 0;
@@ -59,16 +63,25 @@ class RecordWriter {
           v = static_cast<const int*>(g.ptr)[k];
         else
           mismatch(format_, "I needs an integer value");
-        field(buf, detail::integer_text(buf, v), it.width);
+        char buf[kFieldBuffer];
+        blank(buf);
+        field(buf, detail::integer_back(buf + kTextEnd, v), it.width);
         break;
       }
-      case ItemKind::kFixed:
-        field(buf, detail::fixed_text(buf, real(g, k), it.decimals), it.width);
+      case ItemKind::kFixed: {
+        char buf[kFieldBuffer];
+        blank(buf);
+        field(buf, detail::fixed_back(buf + kTextEnd, real(g, k), it.decimals), it.width);
         break;
-      case ItemKind::kExp:
-        field(buf, detail::exponent_text(buf, static_cast<double>(real(g, k)), it.decimals),
+      }
+      case ItemKind::kExp: {
+        char buf[kFieldBuffer];
+        blank(buf);
+        field(buf,
+              detail::exponent_back(buf + kTextEnd, static_cast<double>(real(g, k)), it.decimals),
               it.width);
         break;
+      }
       default: {
         std::string_view item;
         if (g.kind == Arg::Kind::kText)
@@ -105,12 +118,38 @@ class RecordWriter {
   void tab(int column) { col_ = static_cast<std::size_t>(column - 1); }
 
   void next_record() {
-    out_.append("\r\n", 2);
-    rec_ = out_.size();
+    grow(2);
+    base_[len_++] = '\r';
+    base_[len_++] = '\n';
+    rec_ = len_;
     col_ = 0;
   }
 
  private:
+  // Text ends at kTextEnd in a field buffer pre-filled with blanks; a field of up to
+  // kFastWidth columns is then one copy of kFastWidth bytes from its left edge.
+  static constexpr int kFastWidth = 32;
+  static constexpr int kTextEnd = detail::kMaxNumberText;
+  static constexpr int kFieldBuffer = kTextEnd + kFastWidth;
+  static constexpr std::size_t kSlack = 256;
+
+  // Only the columns a fast copy can take need blanks: the kFastWidth before the text's end
+  // (the bytes after it are copied too but lie beyond the field and are overwritten or cut).
+  static void blank(char* buf) { std::memset(buf + kTextEnd - kFastWidth, ' ', 2 * kFastWidth); }
+
+  // Room for n more bytes after len_ (and the fixed-size copies), without allocating while
+  // the string's capacity suffices.
+  void grow(std::size_t n) {
+    const std::size_t need = len_ + n + kFastWidth;
+    if (need > out_.size()) {
+      // Small steps within the capacity (resizing fills what it adds), doubling beyond it.
+      std::size_t target = need + kSlack;
+      if (target > out_.capacity()) target = std::max(target, 2 * out_.capacity());
+      out_.resize(target);
+    }
+    base_ = out_.data();
+  }
+
   float real(const Arg& g, int k) const {
     switch (g.kind) {
       case Arg::Kind::kReal:
@@ -126,10 +165,18 @@ class RecordWriter {
     }
   }
 
-  // A numeric field: right-justified text, or asterisks across the width.
-  void field(const char* text, int n, int w) {
-    if (rec_ + col_ == out_.size()) {
-      detail::append_field(out_, text, n, w);  // the usual case: appending at the end
+  // A numeric field: the text right-justified in w columns, or w asterisks.
+  void field(const char* buf, const char* text, int w) {
+    const int n = static_cast<int>(buf + kTextEnd - text);
+    if (rec_ + col_ == len_ && w <= kFastWidth) {
+      // The usual case, appending at the end of the record: one fixed-size copy.
+      grow(static_cast<std::size_t>(w));
+      char* dst = base_ + len_;
+      if (n > w)
+        std::memset(dst, '*', kFastWidth);
+      else
+        std::memcpy(dst, buf + kTextEnd - w, kFastWidth);
+      len_ += static_cast<std::size_t>(w);
       col_ += static_cast<std::size_t>(w);
     } else if (n > w) {
       fill('*', w);
@@ -139,36 +186,31 @@ class RecordWriter {
     }
   }
 
-  // Moves to the current column, padding with blanks, and returns where to write n bytes of
-  // which the first `keep` overwrite existing text.
-  std::size_t reach(std::size_t n, std::size_t& overwrite) {
+  // Moves to the current column, padding with blanks, makes room for n bytes there, and
+  // returns where they go.
+  char* reach(std::size_t n) {
     const std::size_t at = rec_ + col_;
-    if (at > out_.size()) out_.append(at - out_.size(), ' ');
-    overwrite = std::min(n, out_.size() - at);
+    grow((at > len_ ? at - len_ : 0) + n);
+    if (at > len_) std::memset(base_ + len_, ' ', at - len_);
+    len_ = std::max(len_, at + n);
     col_ += n;
-    return at;
+    return base_ + at;
   }
 
   void place(const char* s, int n) {
-    if (n <= 0) return;
-    std::size_t over = 0;
-    const std::size_t at = reach(static_cast<std::size_t>(n), over);
-    out_.replace(at, over, s, over);
-    out_.append(s + over, static_cast<std::size_t>(n) - over);
+    if (n > 0) std::memcpy(reach(static_cast<std::size_t>(n)), s, static_cast<std::size_t>(n));
   }
 
   void fill(char c, int n) {
-    if (n <= 0) return;
-    std::size_t over = 0;
-    const std::size_t at = reach(static_cast<std::size_t>(n), over);
-    out_.replace(at, over, over, c);
-    out_.append(static_cast<std::size_t>(n) - over, c);
+    if (n > 0) std::memset(reach(static_cast<std::size_t>(n)), c, static_cast<std::size_t>(n));
   }
 
   const Format& format_;
   std::span<const Arg> args_;
   std::string& out_;
-  std::size_t rec_;
+  char* base_ = nullptr;
+  std::size_t len_;  // bytes of `out_` that hold records
+  std::size_t rec_;  // start of the current record
   std::size_t col_ = 0;
   std::size_t a_ = 0;
   int e_ = 0;
@@ -177,7 +219,7 @@ class RecordWriter {
 void format_statement(const Format& format, std::span<const Arg> args, std::string& out) {
   RecordWriter w(format, args, out);
   detail::walk_format(format, w);
-  out.append("\r\n", 2);
+  w.next_record();  // the statement's last record ends too
 }
 
 }  // namespace
