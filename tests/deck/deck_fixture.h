@@ -56,6 +56,15 @@ class DeckTest : public ::testing::Test {
     files.summary.open((dir.path() / "SUMMARY.OUT").string(), recordio::Status::kUnknown);
   }
 
+  // A fresh state and the units reopened on a new deck (for a table of cases in one test).
+  void restart(const std::string& text) {
+    s = Domain();
+    files.deck.close();
+    files.report.close();
+    files.summary.close();
+    open_deck(text);
+  }
+
   // Everything written to the report so far.
   std::string report() {
     files.report.flush();
