@@ -1,6 +1,8 @@
 // Printed report of summary blocks and maps, oil-saturation snapshots, restart deck.
 #pragma once
 
+#include <string>
+
 #include "driver/simulation_state.h"
 #include "recordio/recordio.h"
 
@@ -10,6 +12,8 @@ namespace quelm {
 void print_report(Domain& s, int n, float step, recordio::OutputUnit& report);
 // Writes the snapshot file of NSNAP and adds 1 to NSNAP.
 void write_saturation_snapshot(Domain& s);
+// Name of snapshot file `nsnap`: prefix, "SO", two digits (three from 100 on), ".DAT".
+std::string snapshot_file_name(const Domain& s, int nsnap);
 // Writes RESTAR3C.DAT from BE3.DAT and the final P, SO, SW (created exclusively).
 void write_restart_deck(const Domain& s);
 

@@ -1,8 +1,19 @@
 // Work areas of the output routines kept in the simulation state (fixed capacity).
 #pragma once
 
+#include <array>
+
 namespace quelm::output {
 
-struct Work {};
+// Block (I, J, K) of a largest change; (0, 0, 0) until a change has been found.
+struct BlockPosition {
+  int i = 0, j = 0, k = 0;
+};
+
+struct Work {
+  // Where the largest pressure, oil, water and gas saturation changes were last found. Kept
+  // between reports: a report that finds no change shows the previous positions.
+  BlockPosition dp{}, dso{}, dsw{}, dsg{};
+};
 
 }  // namespace quelm::output

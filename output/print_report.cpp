@@ -1,0 +1,160 @@
+// The recurring part of the printed report: the boxed summary block of a step, the maps of the
+// grid arrays the period asks for, and the closing line. Every value but the largest changes is
+// computed elsewhere and only formatted here.
+#include <cmath>
+#include <span>
+
+#include "output/output.h"
+
+namespace quelm {
+namespace {
+
+using recordio::Format;
+using recordio::OutputUnit;
+
+// The largest signed change of one array and the block where it was found.
+struct LargestChange {
+  float value = 0.0f;
+  output::BlockPosition& at;
+
+  // Strictly larger in magnitude only: on a tie the block met first (K, J, I order) stays.
+  void offer(float change, int i, int j, int k) {
+    if (std::fabs(change) > std::fabs(value)) {
+      value = change;
+      at = {i, j, k};
+    }
+  }
+};
+
+float change(float now, float before) {
+  return static_cast<float>(double(now) - double(before));
+}
+
+// One map: its heading, the per-layer header or not, the row format and where a row starts.
+struct MapDescriptor {
+  const Format& heading;
+  const Format& row;
+  bool layer_headers;
+  const float* (*row_start)(const Domain& s, int j, int k);
+};
+
+const Format kLayerHeader{"(/,1X,'K =',I2,/)"};
+const Format kPressureRow{"(5X,20F6.0)"};
+const Format kSaturationRow{"(5X,20F6.3)"};
+
+const float* pressure_row(const Domain& s, int j, int k) {
+  return &s.P(1, j, k);
+}
+const float* oil_row(const Domain& s, int j, int k) {
+  return &s.SO(1, j, k);
+}
+const float* water_row(const Domain& s, int j, int k) {
+  return &s.SW(1, j, k);
+}
+const float* gas_row(const Domain& s, int j, int k) {
+  return &s.SG(1, j, k);
+}
+const float* bubble_row(const Domain& s, int j, int k) {
+  return &s.PBUB(1, j, k);
+}
+const float* nutrient_row(const Domain& s, int j, int k) {
+  return &s.C(1, j, k);
+}
+const float* microbe_row(const Domain& s, int j, int k) {
+  return &s.C(1, j, s.NZ + k);
+}
+const float* phired_row(const Domain& s, int j, int k) {
+  return &s.PHIRED(1, j, k);
+}
+
+void write_map(const Domain& s, const MapDescriptor& map, OutputUnit& report) {
+  report.write(map.heading);
+  for (int k = 1; k <= s.NZ; ++k) {
+    if (map.layer_headers) report.write(kLayerHeader, k);
+    for (int j = 1; j <= s.NY; ++j)
+      report.write(map.row, std::span<const float>(map.row_start(s, j, k), s.NX));
+  }
+}
+
+// A state map with the selector that asks for it; the four main maps always print at step 1.
+struct StateMap {
+  MapDescriptor map;
+  int Domain::*selector;
+  bool at_first_step;
+};
+
+const Format kPressureHeading{"(/,/,T15,'***** RESERVOIR PRESSURE DISTRIBUTION *****',/)"};
+const Format kOilHeading{"(/,/,T15,'*********  OIL SATURATION  *********',/)"};
+const Format kWaterHeading{"(/,/,T15,'******** WATER SATURATION *********',/)"};
+const Format kGasHeading{"(/,/,T15,'*********  GAS SATURATION  *********',/)"};
+const Format kBubbleHeading{"(/,/,T15,'***** BUBBLE POINT PRESSURE DISTRIBUTION *****',/)"};
+
+const StateMap kStateMaps[] = {
+    {{kPressureHeading, kPressureRow, true, pressure_row}, &Domain::PRINT_P, true},
+    {{kOilHeading, kSaturationRow, true, oil_row}, &Domain::PRINT_SO, true},
+    {{kWaterHeading, kSaturationRow, true, water_row}, &Domain::PRINT_SW, true},
+    {{kGasHeading, kSaturationRow, true, gas_row}, &Domain::PRINT_SG, true},
+    {{kBubbleHeading, kPressureRow, true, bubble_row}, &Domain::PRINT_PBUB, false},
+};
+
+const Format kConcentrationRow{"(1X,11F11.3)"};
+const Format kNutrientHeading{"(/,/,T5,'=== NUTRIENT CONCENTRATION (MG/ML) ===',/)"};
+const Format kMicrobeHeading{"(/,/,T5,'=== MICROBE CONCENTRATION (MG/ML) ===',/)"};
+const Format kPhiredHeading{"(/,/,T5,'=== POROSITY REDUCTION (FRACTION) ===',/)"};
+const Format kPhiredRow{"(1X,11F11.4)"};
+
+// Concentration maps carry no layer headers: the layers of a component follow one another.
+const MapDescriptor kConcentrationMaps[] = {
+    {kNutrientHeading, kConcentrationRow, false, nutrient_row},
+    {kMicrobeHeading, kConcentrationRow, false, microbe_row},
+    {kPhiredHeading, kPhiredRow, false, phired_row},
+};
+
+void write_summary_block(Domain& s, int n, float step, OutputUnit& report) {
+  output::Work& w = s.output_work;
+  LargestChange dp{0.0f, w.dp}, dso{0.0f, w.dso}, dsw{0.0f, w.dsw}, dsg{0.0f, w.dsg};
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) {
+        dp.offer(change(s.P(i, j, k), s.POLD(i, j, k)), i, j, k);
+        dso.offer(change(s.SO(i, j, k), s.SOOLD(i, j, k)), i, j, k);
+        dsw.offer(change(s.SW(i, j, k), s.SWOLD(i, j, k)), i, j, k);
+        dsg.offer(change(s.SG(i, j, k), s.SGOLD(i, j, k)), i, j, k);
+      }
+
+  // clang-format off
+  report.write(QFMT("(/,/,T30,69('*'),/,T30,'*',T98,'*',/,T30,'*',T98,'*')"));
+  report.write(QFMT("(T30,'*',T45,'SUMMARY REPORT: MICROBIAL TRANSPORT            SIMULATION',T98,'*')"));
+  report.write(QFMT("(T30,'*',T98,'*',/,T30,'*',T98,'*',/,T30,69('*'),/,/,/)"));
+  report.write(QFMT("(/,1X,'ELAPSED TIME (DAYS)        =',F9.2,3X,'TIME STEP NUMBER            =',I5,7X,'TIME STEP SIZE (DAYS)       =',F9.2,/,/,1X,'CURRENT AVG RES PRESSURE    =',F9.1,3X,'PREVIOUS AVG RES PRESSURE    =',F9.1,3X,'PRESSURE DPMAX(',I3,',',I3,',',I3,')  =',F9.1,/,1X,'OIL DSMAX(',I3,',',I3,',',I3,')      =',E10.4,3X,'GAS DSMAX(',I3,',',I3,',',I3,')      =',E10.4,3X,'WATER DSMAX(',I3,',',I3,',',I3,')     =',E10.4,/,1X,'OIL MATERIAL BALANCE (%)    =',E10.4,3X,'GAS MATERIAL BALANCE (%)     =',E10.4,3X,'WATER MATERIAL BALANCE (%)   =',E10.4,/,/,1X,'OIL PRODUCTION RATE (STB/D) =',F9.1,3X,'CUM. OIL PRODUCTION (STB)    =',E10.4,/,1X,'GAS PRODUCTION RATE (MSCF/D)=',F9.1,3X,'CUM. GAS PRODUCTION (MSCF)   =',E10.4,/,1X,'WATER PRODUCTION RATE(STB/D)=',F9.1,3X,'CUM. WATER PRODUCTION (STB)  =',E10.4)"),
+               s.TIME, n - 1, step, s.PAVG, s.PAVGPREV,
+               w.dp.i, w.dp.j, w.dp.k, dp.value,
+               w.dso.i, w.dso.j, w.dso.k, dso.value,
+               w.dsg.i, w.dsg.j, w.dsg.k, dsg.value,
+               w.dsw.i, w.dsw.j, w.dsw.k, dsw.value,
+               s.MBO, s.MBG, s.MBW, s.QORATE, s.CUMO, s.QGRATE, s.CUMG, s.QWRATE, s.CUMW);
+  // The producing GOR is held in MSCF/STB and shown in SCF/STB.
+  const float gor_scf = static_cast<float>(double(s.GOR) * 1000.0);
+  report.write(QFMT("(/,1X,'GAS INJECTION RATE (MSCF/D) =',F9.1,3X,'CUM. GAS INJECTION (MSCF)    =',E10.4,/,1X,'WATER INJECTION RATE (STB/D)=',F9.1,3X,'CUM. WATER INJECTION (STB)   =',E11.4,/,/,1X,'PRODUCING WOR (STB/STB)     =',F9.3,3X,'CUM. WOR (STB/STB)          =',F9.3,/,1X,'PRODUCING GOR (SCF/STB)     =',F9.0,3X,'CUM. GOR (SCF/STB)          =',F9.0,/,/)"),
+               s.QGIRATE, s.CUMGI, s.QWIRATE, s.CUMWI, s.WOR, s.CWOR, gor_scf, s.CGOR);
+  // clang-format on
+}
+
+}  // namespace
+
+void print_report(Domain& s, int n, float step, OutputUnit& report) {
+  if (n != 1) write_summary_block(s, n, step, report);
+  if (n == 1 && s.PINIT == 0) report.write(QFMT("(/,/,T15,7('*'),' INITIAL ARRAYS ',7('*'),/,/)"));
+
+  for (const StateMap& m : kStateMaps)
+    if (s.*m.selector != 0 || (n == 1 && m.at_first_step)) write_map(s, m.map, report);
+
+  if (s.PRINT_CONC != 0) {
+    report.write(QFMT("(/,/,T15,'***** CHEMICAL CONCENTRATION DISTRIBUTION *****',/)"));
+    for (const MapDescriptor& m : kConcentrationMaps) write_map(s, m, report);
+  }
+
+  if (n != 1) report.write(QFMT("(/,/,/,T5,54('*'),'  END OF REPORT  ',54('*'),6(/))"));
+}
+
+}  // namespace quelm
