@@ -1,4 +1,5 @@
 // Editing of single values into fields of w columns: Iw, Fw.d, Ew.d and Aw.
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,75 @@ inline char* fixed_digits_back(char* end, bool negative, std::uint64_t n) {
   }
   if (negative) *--p = '-';
   return p;
+}
+
+constexpr std::uint64_t kPow10u[] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL,
+                                     100000000000000000ULL,
+                                     1000000000000000000ULL,
+                                     10000000000000000000ULL};
+
+// The d significant digits of mag > 0, rounded from its exact binary value to nearest with
+// ties to even, as an integer n (10^(d-1) <= n < 10^d) and the exponent of .ddd form. The
+// value m * 2^q is scaled by 10^(d-e) as an exact ratio of 64-bit integers; false when that
+// would overflow (extreme magnitudes, long mantissas), and printf takes over.
+bool significant_digits(double mag, int d, std::uint64_t& n, int& exponent) {
+  if (d < 1 || d > 9) return false;
+  int bexp = 0;
+  const double f = std::frexp(mag, &bexp);  // mag = f * 2^bexp, 0.5 <= f < 1
+  std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(f, 53));
+  int q = bexp - 53;
+  const int tz = std::countr_zero(m);
+  m >>= tz;
+  q += tz;
+  // 10^(e-1) <= mag < 10^e; the guess from the binary exponent is e or e - 1.
+  int e = static_cast<int>(std::floor((bexp - 1) * 0.30102999566398120)) + 1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::uint64_t num = m;
+    std::uint64_t den = 1;
+    if (q >= 0) {
+      if (q > 63 || num > (~0ULL >> q)) return false;
+      num <<= q;
+    } else {
+      if (q < -63) return false;
+      den <<= -q;
+    }
+    const int k = d - e;
+    if (k > 19 || k < -19) return false;
+    if (k >= 0 ? __builtin_mul_overflow(num, kPow10u[k], &num)
+               : __builtin_mul_overflow(den, kPow10u[-k], &den))
+      return false;
+    std::uint64_t r = num / den;
+    const std::uint64_t rem = num % den;
+    if (rem > den - rem || (rem == den - rem && (r & 1) != 0)) ++r;
+    if (r >= kPow10u[d]) {  // the guess was low, or rounding carried into a new digit
+      ++e;
+      continue;
+    }
+    if (r < kPow10u[d - 1]) {
+      --e;
+      continue;
+    }
+    n = r;
+    exponent = e;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -146,15 +216,24 @@ char* exponent_back(char* end, double value, int d) {
     std::memset(p, '0', static_cast<std::size_t>(d));
     p += d;
   } else {
-    // d significant digits d.ddd e+xx, re-shaped to .dddd with the exponent one higher; a
-    // rounding carry (9.99996 to 1.0000e+01) is already in printf's exponent.
-    char digits[kMaxNumberText];
-    std::snprintf(digits, sizeof digits, "%.*e", d - 1, mag);
-    const char* q = digits;
-    *p++ = *q++;
-    if (*q == '.') ++q;
-    while (*q != 'e') *p++ = *q++;
-    exponent = std::atoi(q + 1) + 1;
+    std::uint64_t n = 0;
+    if (significant_digits(mag, d, n, exponent)) {
+      p += d;
+      for (char* q = p; q != p - d;) {
+        *--q = static_cast<char>('0' + n % 10);
+        n /= 10;
+      }
+    } else {
+      // d significant digits d.ddd e+xx, re-shaped to .dddd with the exponent one higher; a
+      // rounding carry (9.99996 to 1.0000e+01) is already in printf's exponent.
+      char digits[kMaxNumberText];
+      std::snprintf(digits, sizeof digits, "%.*e", d - 1, mag);
+      const char* q = digits;
+      *p++ = *q++;
+      if (*q == '.') ++q;
+      while (*q != 'e') *p++ = *q++;
+      exponent = std::atoi(q + 1) + 1;
+    }
   }
   const bool neg_exp = exponent < 0;
   const int e = neg_exp ? -exponent : exponent;

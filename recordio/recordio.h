@@ -80,7 +80,7 @@ std::string edit_fixed(float value, int w, int d);     // Fw.d
 std::string edit_exponent(float value, int w, int d);  // Ew.d
 std::string edit_text(std::string_view item, int w);   // Aw (w = 0: A)
 
-// Append-forms used by the writer (same text, no allocation).
+// Append-forms: the same text as the writer places, appended to `out`.
 void append_integer(std::string& out, std::int32_t value, int w);
 void append_fixed(std::string& out, float value, int w, int d);
 void append_exponent(std::string& out, float value, int w, int d);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -64,6 +65,10 @@ TEST(EditTest, FieldsMatchTheirTable) {
       {'E', 0.0, 10, 4, " .0000E+00"},
       {'E', -0.0, 10, 4, " .0000E+00"},
       {'E', 9.99996, 10, 4, " .1000E+02"},  // the carry reaches the exponent
+      {'E', 1234.5, 10, 4, " .1234E+04"},   // ties to even
+      {'E', 1235.5, 10, 4, " .1236E+04"},
+      {'E', 2.5, 8, 1, "  .2E+01"},
+      {'E', 0.03125, 10, 3, "  .312E-01"},
       {'E', 1.0e-30, 11, 4, "  .1000E-29"},
       {'E', -12345.0, 9, 4, "*********"},
       {'E', nan, 10, 4, "       NaN"},
@@ -113,6 +118,34 @@ TEST(EditTest, FixedAgreesWithPrintfOverManyValues) {
     if (d == 0) body += '.';
     expected = (neg ? "-" : "") + body;
     ASSERT_EQ(edit_fixed(v, 40, d), std::string(40 - expected.size(), ' ') + expected)
+        << "value " << v << " d " << d;
+  }
+}
+
+TEST(EditTest, ExponentAgreesWithPrintfOverManyValues) {
+  // Random bit patterns cover every magnitude of a 4-byte real, denormals included.
+  std::uint32_t seed = 987654;
+  for (int n = 0; n < 200000; ++n) {
+    seed = seed * 1664525u + 1013904223u;
+    std::uint32_t bits = seed & 0x7fffffffu;
+    // Every other value has the magnitude of a report quantity (1e-9 to 1e19).
+    if (n % 2 != 0) bits = (bits & 0x007fffffu) | ((97u + (seed >> 3) % 94u) << 23);
+    if ((bits >> 23) == 0xff) continue;  // NaN and infinity have their own words
+    float v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    if (seed & 0x80000000u) v = -v;
+    const int d = 1 + static_cast<int>((seed >> 7) % 9);
+    char ref[64];
+    std::snprintf(ref, sizeof ref, "%.*e", d - 1, std::fabs(static_cast<double>(v)));
+    std::string digits;
+    const char* q = ref;
+    for (; *q != 'e'; ++q)
+      if (*q != '.') digits += *q;
+    const int e = v == 0.0f ? 0 : std::atoi(q + 1) + 1;
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
+    const std::string expected = std::string(v < 0 ? "-" : "") + "." + digits + exp;
+    ASSERT_EQ(edit_exponent(v, 20, d), std::string(20 - expected.size(), ' ') + expected)
         << "value " << v << " d " << d;
   }
 }
