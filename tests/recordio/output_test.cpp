@@ -201,6 +201,8 @@ TEST(WriteTest, StatementsMatchTheirTable) {
       // A T to the left overwrites; columns skipped by T or X stay out unless written past.
       {QFMT("(1X,'ABCDEF',T3,'xy',T20)"), {}, " AxyDEF\r\n"},
       {QFMT("(T10,'Z',T1,'A',5X)"), {}, "A        Z\r\n"},
+      {QFMT("(1X,'ABCDEFGHIJ',T3,I3,T9,I2)"), {7, 100}, " A  7EFG**J\r\n"},
+      {QFMT("(T4,F40.2)"), {1.5f}, std::string(39, ' ') + "1.50\r\n"},
       {QFMT("(10X)"), {}, "\r\n"},
       {QFMT("(/,/)"), {}, "\r\n\r\n\r\n"},
       {QFMT("(6(/))"), {}, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
@@ -255,6 +257,24 @@ TEST(WriteTest, BannerMatchesTheReferenceReport) {
   std::size_t at = 0;
   for (int n = 0; n < 14; ++n) at = expected.find("\r\n", at) + 2;
   EXPECT_EQ(testing::read_file(path), expected.substr(0, at));
+}
+
+TEST(WriteTest, LongStatementGrowsTheBuffer) {
+  std::vector<float> v(30000, 12.0f);
+  testing::ScratchDir dir;
+  const std::string path = (dir.path() / "MAP.OUT").string();
+  {
+    OutputUnit out;
+    out.open(path, Status::kUnknown);
+    out.write(QFMT("(5X,20F6.0)"), std::span<const float>(v.data(), v.size()));
+    out.write(QFMT("(5X,20F6.0)"), std::span<const float>(v.data(), 3));
+  }
+  std::string line = std::string(5, ' ');
+  for (int i = 0; i < 20; ++i) line += "   12.";
+  std::string expected;
+  for (int i = 0; i < 1500; ++i) expected += line + "\r\n";
+  expected += line.substr(0, 23) + "\r\n";
+  EXPECT_EQ(testing::read_file(path), expected);
 }
 
 // ---------------------------------------------------------------------------------------------
