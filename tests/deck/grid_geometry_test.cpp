@@ -12,11 +12,6 @@
 namespace quelm::deck_test {
 namespace {
 
-// The reader writes the summary heading through the driver library, which the link line lists
-// before the deck library: refer to it here so that its object is linked in.
-[[gnu::used]] void (*const kLinkSummaryHeading)(const Domain&,
-                                                recordio::OutputUnit&) = &write_summary_heading;
-
 const std::string kT15(14, ' ');
 
 // Sections 2 and 3 of a 1 x nx x nz grid with every switch off.
