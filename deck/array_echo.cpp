@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "deck/deck_io.h"
 
@@ -191,6 +193,31 @@ void read_node_modifications(Domain& s, RunFiles& files, const ArrayView& a, con
     // Applied at once, so a later record for the same block wins.
     a(i, j, k) = value;
     files.report.write(QFMT("(15X,3I5,5X,F14.4)"), i, j, k, a(i, j, k));
+  }
+}
+
+void read_group_modifications(Domain& s, RunFiles& files, std::span<const CodedArray> group,
+                              std::span<Grid* const> arrays) {
+  constexpr int kMaxGroup = 4;
+  const int n = static_cast<int>(group.size());
+  skip_title(files, s.deck_lines);
+  std::array<int, kMaxGroup> counts{};
+  std::array<std::string, kMaxGroup> names;
+  int reprint = 0;
+  std::vector<recordio::Target> targets;
+  for (int a = 0; a < n; ++a) {
+    names[a] = std::string(group[a].text.name) + " modification count";
+    targets.emplace_back(names[a].c_str(), counts[a]);
+  }
+  targets.emplace_back("reprint switch", reprint);
+  s.deck_lines += files.deck.read_list(targets);
+  for (int a = 0; a < n; ++a)
+    require_count(files, std::string(group[a].text.name) + " modifications", counts[a]);
+  for (int a = 0; a < n; ++a) {
+    if (counts[a] == 0) continue;
+    const ArrayView v = view(*arrays[a], s.NX, s.NY, s.NZ);
+    read_node_modifications(s, files, v, group[a].text, counts[a]);
+    if (reprint == 1) write_distribution(s, files, v, group[a].text);
   }
 }
 

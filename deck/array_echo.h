@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "driver/run_files.h"
@@ -84,5 +85,11 @@ void require_count(const RunFiles& files, const std::string& what, int count);
 // refused.
 void read_node_modifications(Domain& s, RunFiles& files, const ArrayView& a, const ArrayText& t,
                              int count);
+
+// The node-modification section of a group of coded arrays (block sizes, rock properties): a
+// title card, one count per array and the reprint switch, then for each array with a count its
+// records and, when the switch is 1, its distribution printed again.
+void read_group_modifications(Domain& s, RunFiles& files, std::span<const CodedArray> group,
+                              std::span<Grid* const> arrays);
 
 }  // namespace quelm::deck

@@ -127,23 +127,8 @@ void read_block_sizes(Domain& s, RunFiles& files) {
 }
 
 void read_block_size_modifications(Domain& s, RunFiles& files) {
-  deck::skip_title(files, s.deck_lines);
-  std::array<int, 3> counts{};
-  int reprint = 0;
-  deck::read_values(files,
-                    {{"DX modification count", counts[0]},
-                     {"DY modification count", counts[1]},
-                     {"DZ modification count", counts[2]},
-                     {"reprint switch", reprint}},
-                    s.deck_lines);
-  for (int n = 0; n < 3; ++n)
-    deck::require_count(files, std::string(kBlockSizes[n].text.name) + " modifications", counts[n]);
-  for (int n = 0; n < 3; ++n) {
-    if (counts[n] == 0) continue;
-    const deck::ArrayView a = deck::view(block_size(s, n), s.NX, s.NY, s.NZ);
-    deck::read_node_modifications(s, files, a, kBlockSizes[n].text, counts[n]);
-    if (reprint == 1) deck::write_distribution(s, files, a, kBlockSizes[n].text);
-  }
+  Grid* const arrays[3] = {&s.DX, &s.DY, &s.DZ};
+  deck::read_group_modifications(s, files, kBlockSizes, arrays);
   require_positive_block_sizes(s, files);
 }
 

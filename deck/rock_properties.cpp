@@ -109,24 +109,8 @@ void read_rock_properties(Domain& s, RunFiles& files) {
     deck::write_gap(files);
   }
 
-  deck::skip_title(files, s.deck_lines);
-  std::array<int, 4> counts{};
-  int reprint = 0;
-  deck::read_values(files,
-                    {{"PHI modification count", counts[0]},
-                     {"KX modification count", counts[1]},
-                     {"KY modification count", counts[2]},
-                     {"KZ modification count", counts[3]},
-                     {"reprint switch", reprint}},
-                    s.deck_lines);
-  for (int n = 0; n < 4; ++n)
-    deck::require_count(files, std::string(kRock[n].text.name) + " modifications", counts[n]);
-  for (int n = 0; n < 4; ++n) {
-    if (counts[n] == 0) continue;
-    const deck::ArrayView a = deck::view(rock_array(s, n), s.NX, s.NY, s.NZ);
-    deck::read_node_modifications(s, files, a, kRock[n].text, counts[n]);
-    if (reprint == 1) deck::write_distribution(s, files, a, kRock[n].text);
-  }
+  Grid* const arrays[4] = {&s.PHI(), &s.KX, &s.KY, &s.KZ};
+  deck::read_group_modifications(s, files, kRock, arrays);
 }
 
 }  // namespace quelm
