@@ -13,6 +13,7 @@
 #include "deck/deck.h"
 #include "deck/deck_io.h"
 #include "driver/fluid_books.h"
+#include "driver/report_formats.h"
 #include "driver/run_files.h"
 #include "driver/saturation.h"
 #include "driver/simulation_state.h"
@@ -35,6 +36,8 @@ using recordio::Target;
 constexpr const char* kDeckName = "BE3.DAT";
 constexpr const char* kNamesFile = "OTNAM.TXT";
 constexpr const char* kRestartName = "RESTAR3C.DAT";
+
+int step_cap_for_testing = 0;  // set only by the fuzz harness
 
 std::string name_of(const std::array<char, 12>& field) {
   return recordio::trim_name(std::string_view(field.data(), field.size()));
@@ -59,10 +62,11 @@ void check_output_name(const RunFiles& files, const char* what, const std::strin
 // Start-up steps 1 to 3: deck, output file names, OTNAM.TXT, report and summary files, banner.
 void attach_files(Domain& s, RunFiles& files) {
   files.deck.open(kDeckName, Status::kOld);
-  s.deck_lines += files.deck.read(QFMT("(A12)"),
-                                  {Target::text("the report file name", s.REPORTNAME.data(), 12)});
-  s.deck_lines += files.deck.read(
-      QFMT("(A12)"), {Target::text("the summary file name", s.SUMMARYNAME.data(), 12)});
+  const recordio::Format& name_record = QFMT("(A12)");
+  s.deck_lines +=
+      files.deck.read(name_record, {Target::text("the report file name", s.REPORTNAME.data(), 12)});
+  s.deck_lines += files.deck.read(name_record,
+                                  {Target::text("the summary file name", s.SUMMARYNAME.data(), 12)});
   const std::string report_name = name_of(s.REPORTNAME);
   const std::string summary_name = name_of(s.SUMMARYNAME);
   check_output_name(files, "report", report_name, "");
@@ -72,16 +76,17 @@ void attach_files(Domain& s, RunFiles& files) {
   files.otnam.write(QFMT("(A16)"), "  Output Files: ");
   const std::string_view report_field(s.REPORTNAME.data(), 12);
   const std::string_view summary_field(s.SUMMARYNAME.data(), 12);
-  files.otnam.write(QFMT("(A28)"), report_field);
-  files.otnam.write(QFMT("(A28)"), summary_field);
+  const recordio::Format& name_line = QFMT("(A28)");  // each name right-justified in 28 columns
+  files.otnam.write(name_line, report_field);
+  files.otnam.write(name_line, summary_field);
 
   files.report.open(report_name, Status::kUnknown);
   files.summary.open(summary_name, Status::kUnknown);
-  files.report.write(QFMT("(/,/,T30,69('*'),/,T30,'*',T98,'*',/,T30,'*',T98,'*')"));
+  files.report.write(formats::box_top());
   files.report.write(
       QFMT("(T30,'*',T50,'           QUELM: ',T98,'*',/,T30,'*',T50,'MICROBIAL TRANSPORT "
            "SIMULATOR',T98,'*',/,T30,'*',T59,'(VERSION 1)',T98,'*')"));
-  files.report.write(QFMT("(T30,'*',T98,'*',/,T30,'*',T98,'*',/,T30,69('*'),/,/,/)"));
+  files.report.write(formats::box_bottom());
 }
 
 // Start-up steps 4 to 6: the readers in their fixed order, then the driver's own records.
@@ -96,7 +101,7 @@ void read_initial_data(Domain& s, RunFiles& files) {
   read_initial_conditions(s, files);
   read_run_control(s, files);
 
-  files.deck.read(QFMT("(40A2)"), {Target::items("the title card", s.TITLE.data(), 2, 40)});
+  files.deck.read(formats::title_card(), {Target::items("the title card", s.TITLE.data(), 2, 40)});
   files.deck.read_list({{"DTSUM", s.DTSUM}});
   s.TSUM = s.DTSUM;
 
@@ -211,6 +216,7 @@ int run_time_loop(Domain& s, RunFiles& files) {
       }
       // 9. Maximum number of steps.
       if (s.N == s.NLAST) return s.N;
+      if (step_cap_for_testing > 0 && s.N > step_cap_for_testing) return s.N;
       // 10-15. Wells, transmissibility refresh, pressure equation and its solution.
       if (s.NVW != 0) compute_well_terms(s);
       if (s.TREFRESH > 1.0f) compute_transmissibility(s);
@@ -296,6 +302,8 @@ constexpr const char* kUsage =
     "deck format and the outputs.\n";
 
 }  // namespace
+
+void set_step_cap_for_testing(int cap) { step_cap_for_testing = cap; }
 
 int run_quelm(int argc, char** argv) {
   if (argc > 1) {

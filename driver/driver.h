@@ -6,4 +6,8 @@ namespace quelm {
 // Runs the simulation on BE3.DAT in the working directory; returns the exit status.
 int run_quelm(int argc, char** argv);
 
+// Test hook for the fuzz build: ends every later run at its final report once `cap` steps have
+// been taken (0, the default, means no cap). Fuzzed decks cannot have their NSTEPMAX edited.
+void set_step_cap_for_testing(int cap);
+
 }  // namespace quelm
