@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "deck/deck_io.h"
+#include "driver/report_formats.h"
 
 namespace quelm::deck {
 
@@ -28,13 +29,13 @@ const Format& row_format(RowFormat row) {
 }
 
 void write_gap(RunFiles& files) {
-  files.report.write(QFMT("(/,/)"));
+  files.report.write(formats::gap());
 }
 
 namespace {
 
 void write_layer_header(RunFiles& files, int k) {
-  files.report.write(QFMT("(/,1X,'K =',I2,/)"), k);
+  files.report.write(formats::layer_header(), k);
 }
 
 void write_row(RunFiles& files, const float* values, int n, RowFormat row) {

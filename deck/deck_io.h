@@ -6,13 +6,14 @@
 #include <initializer_list>
 
 #include "driver/run_files.h"
+#include "driver/report_formats.h"
 #include "recordio/recordio.h"
 
 namespace quelm::deck {
 
 // A title card: one record read as forty two-character items (80 columns of free text).
 inline void read_title(RunFiles& files, std::array<char, 80>& title, int& counter) {
-  counter += files.deck.read(QFMT("(40A2)"),
+  counter += files.deck.read(formats::title_card(),
                              {recordio::Target::items("title card", title.data(), 2, 40)});
 }
 

@@ -65,8 +65,8 @@ void attach_files(Domain& s, RunFiles& files) {
   const recordio::Format& name_record = QFMT("(A12)");
   s.deck_lines +=
       files.deck.read(name_record, {Target::text("the report file name", s.REPORTNAME.data(), 12)});
-  s.deck_lines += files.deck.read(name_record,
-                                  {Target::text("the summary file name", s.SUMMARYNAME.data(), 12)});
+  s.deck_lines += files.deck.read(
+      name_record, {Target::text("the summary file name", s.SUMMARYNAME.data(), 12)});
   const std::string report_name = name_of(s.REPORTNAME);
   const std::string summary_name = name_of(s.SUMMARYNAME);
   check_output_name(files, "report", report_name, "");
@@ -168,8 +168,9 @@ void check_finite_state(const Domain& s) {
       for (int i = 1; i <= s.NX; ++i)
         if (!std::isfinite(s.P(i, j, k)) || !std::isfinite(s.SO(i, j, k)) ||
             !std::isfinite(s.SW(i, j, k)) || !std::isfinite(s.SG(i, j, k)))
-          throw RunError("step " + std::to_string(s.N) + ": the pressure or a saturation of block (" +
-                         std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k) +
+          throw RunError("step " + std::to_string(s.N) +
+                         ": the pressure or a saturation of block (" + std::to_string(i) + "," +
+                         std::to_string(j) + "," + std::to_string(k) +
                          ") is not finite after the pressure and saturation update");
 }
 
@@ -263,8 +264,7 @@ int run_time_loop(Domain& s, RunFiles& files) {
       write_summary_line(s, files.summary);
       s.TSUM = static_cast<float>(double(s.TIME) + double(s.DTSUM));
     }
-    if (s.KSNAP == 1 &&
-        double(s.TIME) - double(float(s.NSNAP)) * double(s.SNAPINTERVAL) >= 0.0)
+    if (s.KSNAP == 1 && double(s.TIME) - double(float(s.NSNAP)) * double(s.SNAPINTERVAL) >= 0.0)
       write_saturation_snapshot(s);
     if (s.STEPREP != 0) print_report(s, s.N + 1, s.DELTLAST, report);
     // 29-30. Block-property listing and listing counters.
@@ -303,7 +303,9 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-void set_step_cap_for_testing(int cap) { step_cap_for_testing = cap; }
+void set_step_cap_for_testing(int cap) {
+  step_cap_for_testing = cap;
+}
 
 int run_quelm(int argc, char** argv) {
   if (argc > 1) {

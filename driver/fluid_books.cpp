@@ -3,6 +3,7 @@
 // pore-volume weighted pressure and the oil, water and gas material balances.
 #include "driver/fluid_books.h"
 
+#include "driver/report_formats.h"
 #include "pressure/pressure.h"
 
 namespace quelm {
@@ -194,7 +195,7 @@ void accumulate_step_totals(Domain& s, float deltlast, float cbbl) {
 }
 
 const recordio::Format& block_record_format() {
-  return QFMT("(1X,3I3,8E15.6)");
+  return formats::block_record();
 }
 
 void write_block_property_line(const Domain& s, int i, int j, int k, recordio::OutputUnit& report) {

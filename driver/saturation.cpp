@@ -6,6 +6,7 @@
 #include "driver/saturation.h"
 
 #include "driver/fluid_books.h"
+#include "driver/report_formats.h"
 #include "pressure/pressure.h"
 
 namespace quelm {
@@ -208,7 +209,7 @@ void write_update_listing(const Domain& s, recordio::OutputUnit& report) {
   for (int b = 0; b < w.swept_blocks; ++b) {
     const driver::Work::UpdateBlock& cap = w.blocks[b];
     if (w.update_listing) {
-      report.write(QFMT("(/,/)"));
+      report.write(formats::gap());
       for (int r = 0; r < 6; ++r) {
         const int n = driver::Work::kUpdateRecordLength[r];
         report.write(record,

@@ -1,6 +1,8 @@
 // Completion accounting after each accepted step, the well report, and the summary table.
 #include "driver/well_report.h"
 
+#include "driver/report_formats.h"
+
 namespace quelm {
 namespace {
 
@@ -80,7 +82,7 @@ void write_well_report(const Domain& s, recordio::OutputUnit& report) {
 }
 
 void write_summary_heading(const Domain& s, recordio::OutputUnit& summary) {
-  summary.write(QFMT("(40A2)"), {recordio::Arg::items(s.RUNTITLE.data(), 2, 40)});
+  summary.write(formats::title_card(), {recordio::Arg::items(s.RUNTITLE.data(), 2, 40)});
   // clang-format off
   summary.write(QFMT("('   QUELM : MICROBIAL TRANSPORT SIMULATOR',/,/,'   SUMMARY REPORT',/)"));
   summary.write(QFMT("('                AVE     OIL       CUM     GAS                   CUM      OIL    WATER     CUM      W-O    WATER                  WATER')"));

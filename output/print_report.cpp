@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "driver/report_formats.h"
 #include "output/output.h"
 
 namespace quelm {
@@ -38,7 +39,7 @@ struct MapDescriptor {
   const float* (*row_start)(const Domain& s, int j, int k);
 };
 
-const Format kLayerHeader{"(/,1X,'K =',I2,/)"};
+const Format& kLayerHeader = formats::layer_header();
 const Format kPressureRow{"(5X,20F6.0)"};
 const Format kSaturationRow{"(5X,20F6.3)"};
 
@@ -123,9 +124,9 @@ void write_summary_block(Domain& s, int n, float step, OutputUnit& report) {
       }
 
   // clang-format off
-  report.write(QFMT("(/,/,T30,69('*'),/,T30,'*',T98,'*',/,T30,'*',T98,'*')"));
+  report.write(formats::box_top());
   report.write(QFMT("(T30,'*',T45,'SUMMARY REPORT: MICROBIAL TRANSPORT            SIMULATION',T98,'*')"));
-  report.write(QFMT("(T30,'*',T98,'*',/,T30,'*',T98,'*',/,T30,69('*'),/,/,/)"));
+  report.write(formats::box_bottom());
   report.write(QFMT("(/,1X,'ELAPSED TIME (DAYS)        =',F9.2,3X,'TIME STEP NUMBER            =',I5,7X,'TIME STEP SIZE (DAYS)       =',F9.2,/,/,1X,'CURRENT AVG RES PRESSURE    =',F9.1,3X,'PREVIOUS AVG RES PRESSURE    =',F9.1,3X,'PRESSURE DPMAX(',I3,',',I3,',',I3,')  =',F9.1,/,1X,'OIL DSMAX(',I3,',',I3,',',I3,')      =',E10.4,3X,'GAS DSMAX(',I3,',',I3,',',I3,')      =',E10.4,3X,'WATER DSMAX(',I3,',',I3,',',I3,')     =',E10.4,/,1X,'OIL MATERIAL BALANCE (%)    =',E10.4,3X,'GAS MATERIAL BALANCE (%)     =',E10.4,3X,'WATER MATERIAL BALANCE (%)   =',E10.4,/,/,1X,'OIL PRODUCTION RATE (STB/D) =',F9.1,3X,'CUM. OIL PRODUCTION (STB)    =',E10.4,/,1X,'GAS PRODUCTION RATE (MSCF/D)=',F9.1,3X,'CUM. GAS PRODUCTION (MSCF)   =',E10.4,/,1X,'WATER PRODUCTION RATE(STB/D)=',F9.1,3X,'CUM. WATER PRODUCTION (STB)  =',E10.4)"),
                s.TIME, n - 1, step, s.PAVG, s.PAVGPREV,
                w.dp.i, w.dp.j, w.dp.k, dp.value,

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "driver/report_formats.h"
 #include "pressure/pressure.h"
 
 namespace quelm {
@@ -11,7 +12,7 @@ namespace {
 // One block's record: I, J, K and up to eight values.
 void write_block_record(recordio::OutputUnit& report, int i, int j, int k,
                         std::span<const float> values) {
-  report.write(QFMT("(1X,3I3,8E15.6)"), i, j, k, values);
+  report.write(formats::block_record(), i, j, k, values);
 }
 
 // Six face values followed by block values.
@@ -34,7 +35,7 @@ void write_mobility_listing(const Domain& s, recordio::OutputUnit& report) {
         const int c = Grid::index(i, j, k);
         const pressure::FaceCapture& f = s.pressure_work.faces[c];
         const pressure::BlockProperties& p = s.pressure_work.props[c];
-        report.write(QFMT("(/,/)"));
+        report.write(formats::gap());
         write_block_record(report, i, j, k, f.lamo);
         write_block_record(report, i, j, k, f.lamw);
         write_block_record(report, i, j, k, f.lamg);
