@@ -12,6 +12,7 @@
 
 #include "deck/deck.h"
 #include "deck/deck_io.h"
+#include "driver/deck_check.h"
 #include "driver/fluid_books.h"
 #include "driver/report_formats.h"
 #include "driver/run_files.h"
@@ -293,13 +294,18 @@ void simulate(Domain& s, RunFiles& files) {
 }
 
 constexpr const char* kUsage =
-    "usage: quelm [--help | --version]\n"
+    "usage: quelm [--help | --version | --check [--json]]\n"
     "\n"
     "Runs the microbial black-oil simulation described by the input deck BE3.DAT in the\n"
     "working directory. Writes OTNAM.TXT, the printed report and the summary table named\n"
     "by the deck's first two records, oil-saturation snapshot files when the deck asks for\n"
     "them, and RESTAR3C.DAT when the restart switch is on. See README.md and docs/ for the\n"
-    "deck format and the outputs.\n";
+    "deck format and the outputs.\n"
+    "\n"
+    "  --check          reads and validates the whole deck, every data period and well\n"
+    "                   definition included, without taking a step or writing a file, and\n"
+    "                   prints a short summary, or the first error (exit status 1)\n"
+    "  --check --json   prints the parsed deck as JSON instead of the summary\n";
 
 }  // namespace
 
@@ -318,6 +324,8 @@ int run_quelm(int argc, char** argv) {
       std::puts("quelm 1.0.0 (microbial transport simulator, version 1)");
       return 0;
     }
+    if (arg == "--check" && (argc == 2 || (argc == 3 && std::string_view(argv[2]) == "--json")))
+      return run_deck_check(argc == 3, {check_output_name, read_initial_data, read_data_period});
     std::fputs(kUsage, stderr);
     return 2;
   }

@@ -1,0 +1,76 @@
+// Deck check: reads and validates the whole deck BE3.DAT of the working directory (initial
+// data and every data period with its well definitions) without taking a step and without
+// writing a file, then prints a short summary or the parsed deck as JSON.
+//
+// JSON layout (`quelm --check --json`): one object with the members "format" ("quelm-deck"),
+// "version", "names", "title", "grid", "switches", "snapshots", "rock", "transmissibility",
+// "tables", "initial", "run_control", "microbial" (null when KMIC is 0 at start-up) and
+// "periods". Grid arrays are nested lists indexed [K-1][J-1][I-1] (layer, row, column); face
+// arrays carry one more entry along their own direction (entry n is the face between blocks
+// n-1 and n). Reals are printed with 9 significant digits, enough to give back the single
+// precision value exactly.
+//
+// Positions of the values in the deck are meant to go into an optional top-level member
+// "positions": an object keyed by the JSON pointer of a value ("/grid/NX",
+// "/rock/KX/0/0/12", "/periods/2/wells/0/BHFP/0"), each entry [line, first column, last
+// column]. The value tree itself stays unchanged, so a tool that ignores "positions" reads the
+// same document whether it is there or not.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "driver/run_files.h"
+#include "driver/simulation_state.h"
+
+namespace quelm {
+
+// The driver's own deck steps, handed over by the driver so that the check reads the deck with
+// exactly the code (and so the error messages) of a run.
+struct DeckReaders {
+  void (*check_output_name)(const RunFiles& files, const char* what, const std::string& name,
+                            const std::string& other);
+  void (*read_initial_data)(Domain& s, RunFiles& files);
+  void (*read_data_period)(Domain& s, RunFiles& files);
+};
+
+// One well of a well definition, as read.
+struct CheckedWell {
+  std::string id;
+  int IW = 0, JW = 0, KTOP = 0, NLAY = 0, WTYPE = 0;
+  float QOSP = 0, QWSP = 0, QGSP = 0, QTSP = 0;
+  std::array<float, kComponents> CINJ{};
+  std::vector<float> BHFP, PID;  // per completed layer, KTOP first
+};
+
+// One data period: its two records, the deck lines it spans and its well definition, if any.
+struct CheckedPeriod {
+  int first_line = 0, last_line = 0;
+  int NEWWELLS = 0, NSTEP = 0, WELLREP = 0, STEPREP = 0;
+  int PRINT_P = 0, PRINT_SO = 0, PRINT_SW = 0, PRINT_SG = 0, PRINT_PBUB = 0, PRINT_CONC = 0;
+  int KMIC = 0;
+  float DELT0 = 0, DTMIN = 0, DTMAX = 0;
+  std::vector<CheckedWell> wells;  // filled only when NEWWELLS is non-zero
+};
+
+// Everything the check read. `s` holds the initial data as the start of a run sees it.
+struct CheckedDeck {
+  std::string report_name, summary_name;
+  int initial_data_lines = 0;  // deck lines up to DTSUM
+  int last_line = 0;           // last line holding anything but blanks
+  std::vector<CheckedPeriod> periods;
+};
+
+// Reads the deck BE3.DAT of the working directory into `s` and `deck`; throws RunError at the
+// first fault with the message a run gives. Output units are opened on the null device only.
+void check_deck(Domain& s, CheckedDeck& deck, const DeckReaders& readers);
+
+std::string deck_summary(const Domain& s, const CheckedDeck& deck);
+std::string deck_json(const Domain& s, const CheckedDeck& deck);
+
+// `quelm --check [--json]`: prints the summary (or JSON) on stdout and returns 0, or prints the
+// first error on stderr and returns 1.
+int run_deck_check(bool json, const DeckReaders& readers);
+
+}  // namespace quelm

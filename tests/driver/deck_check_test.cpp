@@ -1,0 +1,128 @@
+// quelm --check: the whole deck read by the run's readers, no step taken, no file written; the
+// summary of a good deck, the run's own first error for a bad one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace quelm::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> deck_lines(const std::string& name) {
+  std::istringstream in(read_file(source_dir() / "tests" / "decks" / name / "BE3.DAT"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(DeckCheckTest, SummaryOfAGoodDeckAndNothingWritten) {
+  ScratchDir dir;
+  dir.write("BE3.DAT", join(deck_lines("wf_small")));
+  const RunResult r = run_quelm_in(dir.path(), "--check");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* part :
+       {"title: SMALL WATERFLOOD: 20 BLOCKS, DEAD OIL, RATE INJECTOR, EXPLICIT BHP PRODUCER\n",
+        "grid: 20 x 1 x 1 blocks\n", "switches: KSNAP 1, KZERO 0, KRST 1, KMIC 0\n",
+        "data periods: 3 (lines 105 to 121)\n",
+        "  period 1 (lines 105-115): NSTEP 4, DELT0 1 days, KMIC 0, 2 wells\n",
+        "    WI-1: water injector (type 2) at column 1, row 1, layer 1\n",
+        "    PX-20: pressure producer (explicit) (type -1) at column 20, row 1, layer 1\n",
+        "  period 3 (lines 119-121): NSTEP 10, DELT0 1 days, KMIC 0, wells unchanged\n",
+        "report WFS.OUT, summary WFS.SUM\n", "snapshots WFSO01.DAT, WFSO02.DAT, ... every ",
+        "restart deck RESTAR3C.DAT"})
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\nin:\n" << r.out;
+  EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"BE3.DAT"});
+
+  const RunResult j = run_quelm_in(dir.path(), "--check --json");
+  EXPECT_EQ(j.status, 0) << j.err;
+  EXPECT_EQ(j.out.rfind("{\"format\":\"quelm-deck\",", 0), 0u);
+  EXPECT_NE(j.out.find("\"names\":{\"report\":\"WFS.OUT\",\"summary\":\"WFS.SUM\"}"),
+            std::string::npos);
+  EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"BE3.DAT"});
+}
+
+// Each bad deck fails the check with exactly the first error line of a run, and the check
+// leaves the folder as it found it.
+TEST(DeckCheckTest, FirstErrorIsTheRunsError) {
+  const std::vector<std::string> good = deck_lines("wf_small");
+  struct Case {
+    const char* what;
+    std::vector<std::string> deck;
+  };
+  std::vector<Case> cases;
+  {
+    std::vector<std::string> d = good;
+    d[3] = "      2O       1       1";  // a letter in NX
+    cases.push_back({"letter in a number", d});
+  }
+  cases.push_back({"deck ends inside the initial data",
+                   std::vector<std::string>(good.begin(), good.begin() + 60)});
+  cases.push_back({"deck ends inside a well definition",
+                   std::vector<std::string>(good.begin(), good.begin() + 113)});
+  cases.push_back({"deck ends before the first period",
+                   std::vector<std::string>(good.begin(), good.begin() + 104)});
+  {
+    std::vector<std::string> d = good;
+    d[117] = "     0.0     0.1     2.0";  // DELT0 of period 2
+    cases.push_back({"zero DELT0 in a later period", d});
+  }
+  for (const Case& c : cases) {
+    ScratchDir run_dir, check_dir;
+    run_dir.write("BE3.DAT", join(c.deck));
+    check_dir.write("BE3.DAT", join(c.deck));
+    const RunResult run = run_quelm_in(run_dir.path());
+    const RunResult check = run_quelm_in(check_dir.path(), "--check");
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(check.status, 1) << c.what;
+    EXPECT_EQ(check.err.rfind("quelm: BE3.DAT line ", 0), 0u) << c.what << ": " << check.err;
+    EXPECT_EQ(check.err, run.err) << c.what;
+    EXPECT_EQ(check.out, "") << c.what;
+    EXPECT_EQ(files_in(check_dir.path()), std::vector<std::string>{"BE3.DAT"}) << c.what;
+  }
+}
+
+// The run stops at TIMEMAX before it needs the third period, so a third period cut short goes
+// unnoticed by a run; the check reads to the end of the deck and refuses it.
+TEST(DeckCheckTest, IncompleteTrailingPeriodIsRefused) {
+  const std::vector<std::string> good = deck_lines("wf_small");
+  const std::vector<std::string> cut(good.begin(), good.begin() + 120);
+  ScratchDir dir;
+  dir.write("BE3.DAT", join(cut));
+  const RunResult check = run_quelm_in(dir.path(), "--check");
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.err,
+            "quelm: BE3.DAT line 120: expected a real for DELT0, found the end of the file\n");
+  const RunResult run = run_quelm_in(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST(DeckCheckTest, MissingDeckAndUnknownOption) {
+  ScratchDir dir;
+  const RunResult check = run_quelm_in(dir.path(), "--check");
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.err, "quelm: cannot open BE3.DAT: no such file\n");
+  EXPECT_TRUE(files_in(dir.path()).empty());
+  EXPECT_EQ(run_quelm_in(dir.path(), "--check --yaml").status, 2);
+}
+
+}  // namespace
+}  // namespace quelm::testing
