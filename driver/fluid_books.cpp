@@ -22,18 +22,23 @@ void evaluate_block_properties(const Domain& s, int i, int j, int k, float p,
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
   const float pb = s.PBUB(i, j, k);
-  interpolate_undersaturated(pb, s.RSOSLP, o.P.data(), o.RSO.data(), o.n, p, out.RSO);
-  interpolate_table(w.P.data(), w.RSW.data(), w.n, p, out.RSW);
-  interpolate_undersaturated(pb, s.BOSLP, o.P.data(), o.BO.data(), o.n, p, out.BO);
-  interpolate_table(w.P.data(), w.BW.data(), w.n, p, out.BW);
-  interpolate_table(g.P.data(), g.BG.data(), g.n, p, out.BG);
+  // One scan per table at p serves all of its columns.
+  const TablePoint at_o = locate_in_table(o.P.data(), o.n, p);
+  const UndersaturatedPoint at_ou = locate_undersaturated(at_o, pb, o.P.data());
+  const TablePoint at_w = locate_in_table(w.P.data(), w.n, p);
+  const TablePoint at_g = locate_in_table(g.P.data(), g.n, p);
+  interpolate_undersaturated_at(at_ou, s.RSOSLP, o.P.data(), o.RSO.data(), out.RSO);
+  interpolate_at(at_w, w.P.data(), w.RSW.data(), out.RSW);
+  interpolate_undersaturated_at(at_ou, s.BOSLP, o.P.data(), o.BO.data(), out.BO);
+  interpolate_at(at_w, w.P.data(), w.BW.data(), out.BW);
+  interpolate_at(at_g, g.P.data(), g.BG.data(), out.BG);
 
   float dbodp = 0, drsodp = 0, dbwdp = 0, drswdp = 0, dbgdp = 0;
-  interpolate_table(o.P.data(), o.DBODP.data(), o.n, p, dbodp);
-  interpolate_table(o.P.data(), o.DRSODP.data(), o.n, p, drsodp);
-  interpolate_table(w.P.data(), w.DBWDP.data(), w.n, p, dbwdp);
-  interpolate_table(w.P.data(), w.DRSWDP.data(), w.n, p, drswdp);
-  interpolate_table(g.P.data(), g.DBGDP.data(), g.n, p, dbgdp);
+  interpolate_at(at_o, o.P.data(), o.DBODP.data(), dbodp);
+  interpolate_at(at_o, o.P.data(), o.DRSODP.data(), drsodp);
+  interpolate_at(at_w, w.P.data(), w.DBWDP.data(), dbwdp);
+  interpolate_at(at_w, w.P.data(), w.DRSWDP.data(), drswdp);
+  interpolate_at(at_g, g.P.data(), g.DBGDP.data(), dbgdp);
   // Undersaturated oil follows the straight lines above the bubble point.
   if (pb < p) {
     dbodp = s.BOSLP;
@@ -42,7 +47,7 @@ void evaluate_block_properties(const Domain& s, int i, int j, int k, float p,
   out.co = f(-(double(dbodp) - double(out.BG) * drsodp) / out.BO);
   out.cw = f(-(double(dbwdp) - double(out.BG) * drswdp) / out.BW);
   out.cg = f(-double(dbgdp) / out.BG);
-  interpolate_table(g.P.data(), g.CR.data(), g.n, p, out.CR);
+  interpolate_at(at_g, g.P.data(), g.CR.data(), out.CR);
   out.CT = block_total_compressibility(s, i, j, k, out);
 }
 

@@ -23,11 +23,8 @@ inline int block_index(int i, int j, int k) {
   return Grid::index(i, j, k);
 }
 
-// Water density at block conditions from the water table at pressure p.
-float water_density(const Domain& s, float p) {
-  float rsw = 0, bw = 0;
-  interpolate_table(s.water.P.data(), s.water.RSW.data(), s.water.n, p, rsw);
-  interpolate_table(s.water.P.data(), s.water.BW.data(), s.water.n, p, bw);
+// Water density at block conditions from the water table's RSW and BW at the block pressure.
+float water_density(const Domain& s, float rsw, float bw) {
   return f((double(s.RHOG) * rsw + s.RHOW) / bw);
 }
 
@@ -47,13 +44,18 @@ void update_saturations(Domain& s) {
   w.update_listing = s.listings.debug != 0;
   w.compressibility_listing = s.N == s.listings.next_block_property;
 
-  // The pressures do not change during the sweep, so each block's water density is looked up
-  // once; PCOW follows each block's SW and is refreshed when the sweep gives the block its new
-  // SW (an unvisited neighbour still shows its start-of-sweep value).
+  // The pressures do not change during the sweep, so each block's properties at its new
+  // pressure, and the water density from them, are evaluated once before it (they read nothing
+  // the sweep changes before it reaches the block); PCOW follows each block's SW and is
+  // refreshed when the sweep gives the block its new SW (an unvisited neighbour still shows its
+  // start-of-sweep value).
+  std::array<BlockProperties, kMaxBlocks> props;
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
-        w.water_density[block_index(i, j, k)] = water_density(s, s.P(i, j, k));
+        BlockProperties& pr = props[block_index(i, j, k)];
+        evaluate_block_properties(s, i, j, k, s.P(i, j, k), pr);
+        w.water_density[block_index(i, j, k)] = water_density(s, pr.RSW, pr.BW);
         w.pcow[block_index(i, j, k)] = pcow_at(s, s.SW(i, j, k));
       }
 
@@ -64,8 +66,7 @@ void update_saturations(Domain& s) {
       for (int i = 1; i <= s.NX; ++i) {
         // 1. Properties at the new pressure; rock compressibility at the old one.
         const float po = s.POLD(i, j, k), pn = s.P(i, j, k);
-        BlockProperties pr;
-        evaluate_block_properties(s, i, j, k, pn, pr);
+        const BlockProperties& pr = props[block_index(i, j, k)];
         float cr_old = 0;
         interpolate_table(s.gas.P.data(), s.gas.CR.data(), s.gas.n, po, cr_old);
         const float bon = pr.BO, bwn = pr.BW, bgn = pr.BG;
@@ -250,8 +251,9 @@ void track_bubble_points(Domain& s) {
         float pe = s.P(i, j, k);
         if (s.PBUB(i, j, k) < pe) pe = s.PBUB(i, j, k);
         float bo = 0, rs = 0, bg = 0;
-        interpolate_table(o.P.data(), o.BO.data(), o.n, pe, bo);
-        interpolate_table(o.P.data(), o.RSO.data(), o.n, pe, rs);
+        const TablePoint at_pe = locate_in_table(o.P.data(), o.n, pe);
+        interpolate_at(at_pe, o.P.data(), o.BO.data(), bo);
+        interpolate_at(at_pe, o.P.data(), o.RSO.data(), rs);
         interpolate_table(s.gas.P.data(), s.gas.BG.data(), s.gas.n, pe, bg);
         const float so = s.SO(i, j, k);
         if (so == 0.0f) continue;

@@ -12,6 +12,69 @@ void interpolate_table(const float* x, const float* y, int n, float v, float& re
 void interpolate_undersaturated(float pb, float slope, const float* x, const float* y, int n,
                                 float v, float& result);
 
+// Where a look-up at v falls in a table of n rows over abscissa x. The place depends on the
+// abscissa and v alone, so one scan serves every column that shares the abscissa.
+struct TablePoint {
+  int n = 0;    // rows of the table
+  int row = 0;  // first 0-based row >= 1 with x[row] > v; n at or above the table end
+  float v = 0;
+};
+namespace table_detail {
+
+// First 0-based index i >= 1 with x[i] > v, or n when there is none.
+inline int first_above(const float* x, int n, float v) {
+  int i = 1;
+  while (i < n && !(x[i] > v)) ++i;
+  return i;
+}
+
+// Linear value through entries i-1 and i (0-based i >= 1) at v, in double, rounded once.
+inline float bracket_value(const float* x, const float* y, int i, float v) {
+  // Equal abscissae (a flat RSO column in the inverse bubble-point look-up) would divide by
+  // zero: take the lower entry.
+  if (x[i] == x[i - 1]) return y[i - 1];
+  const double dy = double(y[i]) - double(y[i - 1]);
+  const double dv = double(v) - double(x[i - 1]);
+  const double dx = double(x[i]) - double(x[i - 1]);
+  return static_cast<float>((dy * dv) / dx + double(y[i - 1]));
+}
+
+}  // namespace table_detail
+
+// The place of v (inline: the look-ups run several times per block and step).
+inline TablePoint locate_in_table(const float* x, int n, float v) {
+  TablePoint at;
+  at.n = n;
+  at.v = v;
+  // At or above the table end the last value holds; a one-row table is a constant.
+  if (n <= 1 || !(x[n - 1] > v)) {
+    at.row = n;
+    return at;
+  }
+  // Below X(1) the scan still starts at entry 2: the first segment is extended, not clipped.
+  at.row = table_detail::first_above(x, n, v);
+  return at;
+}
+
+// interpolate_table(x, y, at.n, at.v, result) with the scan already done.
+inline void interpolate_at(const TablePoint& at, const float* x, const float* y, float& result) {
+  if (at.n <= 0) return;  // an empty table has nothing to give; the caller's value stands
+  result = at.row == at.n ? y[at.n - 1] : table_detail::bracket_value(x, y, at.row, at.v);
+}
+
+// The place of an oil look-up at at_v.v with bubble point pb: below it the plain place, above
+// it the place of pb (found by its own scan).
+struct UndersaturatedPoint {
+  TablePoint at_v;
+  float pb = 0;
+  bool above = false;  // v above the bubble point (or not comparable with it)
+  int bubble_row = 0;  // first 0-based row >= 1 with x[row] > pb, or n
+};
+UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, float pb, const float* x);
+// interpolate_undersaturated(pb, slope, x, y, n, v, result) with the scans already done.
+void interpolate_undersaturated_at(const UndersaturatedPoint& at, float slope, const float* x,
+                                   const float* y, float& result);
+
 // Fills AW..AB, E, B, GO, GW, GG, RHSQ and the twelve face products for every block.
 void assemble_pressure_equation(Domain& s, float rdelt, float grav, int n);
 // Mobility listing of the last assembly (debug switch on), block by block.

@@ -52,17 +52,23 @@ void evaluate_block_properties(const Domain& s, int i, int j, int k, BlockProper
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
   const RockFluidTable& rf = s.rockfluid;
-  interpolate_undersaturated(pb, s.RSOSLP, o.P.data(), o.RSO.data(), o.n, p, b.RSO);
-  interpolate_undersaturated(pb, s.MUOSLP, o.P.data(), o.MUO.data(), o.n, p, b.MUO);
-  interpolate_table(w.P.data(), w.RSW.data(), w.n, p, b.RSW);
-  interpolate_table(w.P.data(), w.MUW.data(), w.n, p, b.MUW);
+  // One scan per abscissa and argument serves every column read there.
+  const UndersaturatedPoint at_po =
+      locate_undersaturated(locate_in_table(o.P.data(), o.n, p), pb, o.P.data());
+  const TablePoint at_pw = locate_in_table(w.P.data(), w.n, p);
+  const TablePoint at_sw = locate_in_table(rf.SAT.data(), rf.n, s.SW(i, j, k));
+  const TablePoint at_sg = locate_in_table(rf.SAT.data(), rf.n, s.SG(i, j, k));
+  interpolate_undersaturated_at(at_po, s.RSOSLP, o.P.data(), o.RSO.data(), b.RSO);
+  interpolate_undersaturated_at(at_po, s.MUOSLP, o.P.data(), o.MUO.data(), b.MUO);
+  interpolate_at(at_pw, w.P.data(), w.RSW.data(), b.RSW);
+  interpolate_at(at_pw, w.P.data(), w.MUW.data(), b.MUW);
   interpolate_table(g.P.data(), g.MUG.data(), g.n, p, b.MUG);
-  interpolate_table(rf.SAT.data(), rf.PCOW.data(), rf.n, s.SW(i, j, k), b.PCOW);
-  interpolate_table(rf.SAT.data(), rf.PCGO.data(), rf.n, s.SG(i, j, k), b.PCGO);
+  interpolate_at(at_sw, rf.SAT.data(), rf.PCOW.data(), b.PCOW);
+  interpolate_at(at_sg, rf.SAT.data(), rf.PCGO.data(), b.PCGO);
   // Relative permeabilities at the block's own saturations; each face picks the upstream one.
   interpolate_table(rf.SAT.data(), rf.KRO.data(), rf.n, s.SO(i, j, k), b.KRO);
-  interpolate_table(rf.SAT.data(), rf.KRW.data(), rf.n, s.SW(i, j, k), b.KRW);
-  interpolate_table(rf.SAT.data(), rf.KRG.data(), rf.n, s.SG(i, j, k), b.KRG);
+  interpolate_at(at_sw, rf.SAT.data(), rf.KRW.data(), b.KRW);
+  interpolate_at(at_sg, rf.SAT.data(), rf.KRG.data(), b.KRG);
   b.RHOOB = static_cast<float>((double(s.RHOG) * double(b.RSO) + double(s.RHOO)) /
                                double(s.BOB(i, j, k)));
   b.RHOWB = static_cast<float>((double(s.RHOG) * double(b.RSW) + double(s.RHOW)) /

@@ -14,6 +14,8 @@ const float kY[] = {1.0f, 1.2f, 1.5f};
 // A flat RSO column as abscissa (inverse bubble-point look-up): X(1) = X(2).
 const float kFlatX[] = {50.0f, 50.0f, 100.0f};
 const float kFlatY[] = {1000.0f, 2000.0f, 3000.0f};
+// An abscissa that falls back at the end: the table-end test and the scan from entry 2 differ.
+const float kDipX[] = {1000.0f, 3000.0f, 2000.0f};
 const float kOneX[] = {2000.0f};
 const float kOneY[] = {7.0f};
 
@@ -41,6 +43,9 @@ TEST(TableLookup, CasesTable) {
       {"one row above its abscissa", false, kOneX, kOneY, 1, 0, 0, 5000.0f, 7.0f},
       {"equal abscissae take the lower entry", false, kFlatX, kFlatY, 3, 0, 0, 10.0f, 1000.0f},
       {"flat abscissa at its value", false, kFlatX, kFlatY, 3, 0, 0, 50.0f, 2000.0f},
+      {"end test first: at or above the last abscissa", false, kDipX, kY, 3, 0, 0, 2500.0f, 1.5f},
+      {"scan below the last abscissa", false, kDipX, kY, 3, 0, 0, 1500.0f,
+       static_cast<float>((double(1.2f) - 1.0) * 500.0 / 2000.0 + 1.0)},
       // undersaturated look-up, bubble point 2000
       {"at the bubble point: plain value", true, kX, kY, 3, 2000.0f, 0.01f, 2000.0f, 1.2f},
       {"one psi above: plus the slope", true, kX, kY, 3, 2000.0f, 0.01f, 2001.0f,
@@ -58,6 +63,8 @@ TEST(TableLookup, CasesTable) {
        static_cast<float>(100.0 * double(0.01f) + double(1.5f))},
       {"bubble point below X(1) extends the first segment", true, kX, kY, 3, 500.0f, 0.0f, 900.0f,
        static_cast<float>((double(1.2f) - 1.0) * -500.0 / 1000.0 + 1.0)},
+      {"bubble point found by the scan alone", true, kDipX, kY, 3, 2500.0f, 0.0f, 2600.0f,
+       static_cast<float>((double(1.2f) - 1.0) * 1500.0 / 2000.0 + 1.0)},
       {"one row, above the bubble point", true, kOneX, kOneY, 1, 100.0f, 0.5f, 3000.0f, 7.0f},
       {"one row, below the bubble point", true, kOneX, kOneY, 1, 3000.0f, 0.5f, 100.0f, 7.0f},
   };
