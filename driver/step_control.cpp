@@ -46,8 +46,11 @@ bool accept_or_repeat(Domain& s) {
   // A step that cannot shrink any further is taken with its large changes.
   if (s.DELT <= s.DTMIN) return true;
   if (s.DTDEC >= 1.0f) return true;
+  // A DTDEC just below 1 can round DTDEC x DELT back to DELT: that step cannot shrink either.
+  const float reduced = static_cast<float>(double(s.DTDEC) * s.DELT);
+  if (!(reduced < s.DELT)) return true;
   s.NREPEAT += 1;
-  s.DELT = static_cast<float>(double(s.DTDEC) * s.DELT);
+  s.DELT = reduced;
   if (s.DELT < s.DTMIN) s.DELT = s.DTMIN;
   // Clip to the data-period change only when it still lies ahead: a first period of zero
   // length has TCHANGE = TIME and would otherwise leave a zero step.
