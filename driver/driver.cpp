@@ -142,6 +142,10 @@ void read_data_period(Domain& s, RunFiles& files) {
     throw files.deck.error("expected DELT0 above 0, found " + std::to_string(s.DELT0));
   if (!(s.DTMAX > 0.0f))
     throw files.deck.error("expected DTMAX above 0, found " + std::to_string(s.DTMAX));
+  // A repeated step shrinks toward DTMIN: with DTMIN 0 it would shrink into the denormals,
+  // where DTDEC times DELT rounds back to DELT and the step is attempted for ever.
+  if (!(s.DTMIN > 0.0f))
+    throw files.deck.error("expected DTMIN above 0, found " + std::to_string(s.DTMIN));
   if (s.NEWWELLS != 0) read_vertical_wells(s, files);
 }
 
