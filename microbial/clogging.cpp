@@ -9,6 +9,7 @@
 namespace quelm {
 
 void update_clogging(Domain& s) {
+  microbial::Work& w = s.microbial_work;
   const double dt = s.DELT;
   for (int k = 1; k <= s.NZ; ++k) {
     for (int j = 1; j <= s.NY; ++j) {
@@ -27,7 +28,8 @@ void update_clogging(Domain& s) {
           phired = static_cast<float>(deposit * dt * double(phi) / double(s.RHOMIC));
         } else {
           const float e = static_cast<float>(std::max(double(phired) - double(s.PHITHR), 0.0));
-          const double decl = std::pow(double(phired) / double(phio), double(s.DECLEXP));
+          const double decl =
+              w.release_memo[memo_index(i, j, k)](double(phired) / double(phio), double(s.DECLEXP));
           const float g = static_cast<float>(decl * double(s.KDECLOG) * dt * double(e));
           // The declogged amount r DT is g, but at most all of it in one step.
           const float r = g > 1.0f ? static_cast<float>(1.0 / dt)
@@ -44,7 +46,8 @@ void update_clogging(Domain& s) {
         if (double(phired) > cap) phired = static_cast<float>(cap);
         phi = phio - phired;
 
-        s.KFAC(i, j, k) = static_cast<float>(std::pow(10.0, double(phired) * double(s.PERMFAC)));
+        s.KFAC(i, j, k) = static_cast<float>(
+            w.kfac_memo[memo_index(i, j, k)](10.0, double(phired) * double(s.PERMFAC)));
         if (s.KFAC(i, j, k) > 1.0f) s.TREFRESH = 2.0f;
 
         // Gas from the nutrient consumed by suspended and retained microbes (negative: a

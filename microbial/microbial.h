@@ -17,4 +17,10 @@ void band_crout_solve(microbial::Work& w, int n, int bandwidth);
 // Retained microbes PHIRED, KFAC, TREFRESH and the microbial gas source QGMIC.
 void update_clogging(Domain& s);
 
+// Slot of block (I, J, K) in the per-block memos of the microbial work area.
+inline int memo_index(int i, int j, int k) {
+  return Grid::index(i, j, k);
+}
+static_assert(kMaxBlocks == microbial::kCapUnknowns, "one memo slot per block");
+
 }  // namespace quelm

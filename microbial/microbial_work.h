@@ -2,7 +2,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cassert>
+#include <cmath>
+#include <cstdint>
 
 namespace quelm::microbial {
 
@@ -28,7 +31,30 @@ struct BlockArray {
   }
 };
 
+// pow(base, exponent) remembered for the last arguments of one block, compared bit for bit:
+// the transport of both components and the clogging update raise the same block values.
+struct PowMemo {
+  std::uint64_t base_bits = 0, exponent_bits = 0;
+  double value = 0;
+  bool valid = false;
+  double operator()(double base, double exponent) {
+    const std::uint64_t b = std::bit_cast<std::uint64_t>(base);
+    const std::uint64_t e = std::bit_cast<std::uint64_t>(exponent);
+    if (!valid || b != base_bits || e != exponent_bits) {
+      value = std::pow(base, exponent);
+      base_bits = b;
+      exponent_bits = e;
+      valid = true;
+    }
+    return value;
+  }
+};
+
 struct Work {
+  // Per block (memo_index): water speed, release and
+  // declogging factor, permeability reduction factor.
+  std::array<PowMemo, kCapUnknowns> speed_memo{}, release_memo{}, kfac_memo{};
+
   // Equation of each block: neighbour coefficients (I-1, I+1, J-1, J+1, K-1, K+1), diagonal,
   // right-hand side, and the solution of the last solve.
   BlockArray MW, ME, MS, MN, MT, MB, MD, MR, MX;
