@@ -1,0 +1,319 @@
+"""Reading a finished run folder: the deck as quelm parses it (quelm --check --json), the
+summary table, the printed report (summary blocks, array maps, well reports) and the
+oil-saturation snapshots."""
+
+import json
+import os
+import shutil
+import subprocess
+
+from .records import (ParseError, compile_format, first_fields, match_record, parse_row,
+                      read_lines)
+
+# ---------------------------------------------------------------------------------------------
+# Record layouts of the outputs.
+
+SUMMARY_LINE = compile_format(
+    "(1X,I6,F8.2,2F8.1,F10.1,F8.1,F8.1,F8.5,F8.1,F10.1,F8.2,F9.4,F10.1,F7.1,F8.3,F8.3)")[0]
+# The summary statement stops after its thirteenth value.
+SUMMARY_FIELDS = 13
+# Column names of the summary table with the units of its heading.
+SUMMARY_COLUMNS = [
+    "N", "TIME (DAY)", "AVE PRES. (PSI)", "OIL RATE (B/D)", "CUM OIL (BBL)", "GAS RATE (MCF/D)",
+    "CUM GAS (MCF)", "OIL REC (OOIP)", "WATER RATE (B/D)", "CUM WATER (BBL)",
+    "W-O RATIO (B/B)", "WATER INJ (PV)", "WATER INJ (B/D)"]
+SUMMARY_TITLE_LINES = [
+    "   QUELM : MICROBIAL TRANSPORT SIMULATOR", "", "   SUMMARY REPORT", ""]
+SUMMARY_HEADING_LINES = 9
+
+BLOCK_PART1 = compile_format(
+    "(/,1X,'ELAPSED TIME (DAYS)        =',F9.2,3X,'TIME STEP NUMBER            =',I5,7X,'TIME STEP SIZE (DAYS)       =',F9.2,/,/,1X,'CURRENT AVG RES PRESSURE    =',F9.1,3X,'PREVIOUS AVG RES PRESSURE    =',F9.1,3X,'PRESSURE DPMAX(',I3,',',I3,',',I3,')  =',F9.1,/,1X,'OIL DSMAX(',I3,',',I3,',',I3,')      =',E10.4,3X,'GAS DSMAX(',I3,',',I3,',',I3,')      =',E10.4,3X,'WATER DSMAX(',I3,',',I3,',',I3,')     =',E10.4,/,1X,'OIL MATERIAL BALANCE (%)    =',E10.4,3X,'GAS MATERIAL BALANCE (%)     =',E10.4,3X,'WATER MATERIAL BALANCE (%)   =',E10.4,/,/,1X,'OIL PRODUCTION RATE (STB/D) =',F9.1,3X,'CUM. OIL PRODUCTION (STB)    =',E10.4,/,1X,'GAS PRODUCTION RATE (MSCF/D)=',F9.1,3X,'CUM. GAS PRODUCTION (MSCF)   =',E10.4,/,1X,'WATER PRODUCTION RATE(STB/D)=',F9.1,3X,'CUM. WATER PRODUCTION (STB)  =',E10.4)")
+BLOCK_PART2 = compile_format(
+    "(/,1X,'GAS INJECTION RATE (MSCF/D) =',F9.1,3X,'CUM. GAS INJECTION (MSCF)    =',E10.4,/,1X,'WATER INJECTION RATE (STB/D)=',F9.1,3X,'CUM. WATER INJECTION (STB)   =',E11.4,/,/,1X,'PRODUCING WOR (STB/STB)     =',F9.3,3X,'CUM. WOR (STB/STB)          =',F9.3,/,1X,'PRODUCING GOR (SCF/STB)     =',F9.0,3X,'CUM. GOR (SCF/STB)          =',F9.0,/,/)")
+BLOCK_START = " ELAPSED TIME (DAYS)        ="
+# Columns of the summary-block series, in the order of the block's values.
+BLOCK_COLUMNS = [
+    "TIME (DAY)", "STEP", "STEP SIZE (DAY)", "AVG PRESSURE (PSIA)", "PREVIOUS AVG PRESSURE (PSIA)",
+    "DPMAX I", "DPMAX J", "DPMAX K", "DPMAX (PSI)",
+    "OIL DSMAX I", "OIL DSMAX J", "OIL DSMAX K", "OIL DSMAX",
+    "GAS DSMAX I", "GAS DSMAX J", "GAS DSMAX K", "GAS DSMAX",
+    "WATER DSMAX I", "WATER DSMAX J", "WATER DSMAX K", "WATER DSMAX",
+    "OIL MATERIAL BALANCE (%)", "GAS MATERIAL BALANCE (%)", "WATER MATERIAL BALANCE (%)",
+    "OIL RATE (STB/D)", "CUM OIL (STB)", "GAS RATE (MSCF/D)", "CUM GAS (MSCF)",
+    "WATER RATE (STB/D)", "CUM WATER (STB)",
+    "GAS INJECTION RATE (MSCF/D)", "CUM GAS INJECTION (MSCF)",
+    "WATER INJECTION RATE (STB/D)", "CUM WATER INJECTION (STB)",
+    "WOR (STB/STB)", "CUM WOR (STB/STB)", "GOR (SCF/STB)", "CUM GOR (SCF/STB)"]
+
+WELL_HEADING = compile_format(
+    "(/,/,/,T5,10('*'),' WELL REPORT FOR ALL ACTIVE WELLS ',4X,'ELAPSED TIME =',F11.6,' DAYS FROM BEGINNING OF SIMULATION ',10('*'),/,/)")
+WELL_COLUMNS_HEADING = compile_format(
+    "(/,T56,'------ RATE ------',22X,'--- CUMULATIVE ---',/,13X,'WELL LOCATION',4X,'CALC    SPEC    SPEC',4X,'OIL     GAS    WATER    GOR     WOR',5X,'OIL     GAS    WATER',/,14X,'ID',3X,'I  J  K    BHFP    BHFP     PI',3X,'STB/D    MCF/D   STB/D',20X,'MSTB    MMCF    MSTB',/)")
+WELL_ROW = compile_format("(11X,A5,1X,3I3,2F8.0,F7.3,3F9.0,F7.0,F7.3,3F8.0)")[0]
+WELL_TOTALS = compile_format("(12X,102('-'),/,12X,'TOTALS',31X,3F9.0,14X,3F8.0,/)")
+WELL_START = "    ********** WELL REPORT FOR ALL ACTIVE WELLS "
+WELL_COLUMNS = [
+    "WELL", "I", "J", "K", "CALC BHFP (PSIA)", "SPEC BHFP (PSIA)", "PI", "OIL RATE (STB/D)",
+    "GAS RATE (MCF/D)", "WATER RATE (STB/D)", "GOR (SCF/STB)", "WOR (STB/STB)",
+    "CUM OIL (MSTB)", "CUM GAS (MMCF)", "CUM WATER (MSTB)"]
+
+
+class MapKind:
+    def __init__(self, name, label, unit, heading, lead, width, per_row, layer_headers):
+        self.name, self.label, self.unit = name, label, unit
+        self.heading, self.lead, self.width = heading, lead, width
+        self.per_row, self.layer_headers = per_row, layer_headers
+
+
+# The array maps of the report: pressure and saturation maps "(5X,20F6.x)" with a header per
+# layer, concentration maps "(1X,11F11.x)" whose layers follow one another.
+MAPS = [
+    MapKind("P", "pressure", "psia",
+            "              ***** RESERVOIR PRESSURE DISTRIBUTION *****", 5, 6, 20, True),
+    MapKind("SO", "oil saturation", "fraction",
+            "              *********  OIL SATURATION  *********", 5, 6, 20, True),
+    MapKind("SW", "water saturation", "fraction",
+            "              ******** WATER SATURATION *********", 5, 6, 20, True),
+    MapKind("SG", "gas saturation", "fraction",
+            "              *********  GAS SATURATION  *********", 5, 6, 20, True),
+    MapKind("PBUB", "bubble-point pressure", "psia",
+            "              ***** BUBBLE POINT PRESSURE DISTRIBUTION *****", 5, 6, 20, True),
+    MapKind("CNUT", "nutrient concentration", "mg/ml",
+            "    === NUTRIENT CONCENTRATION (MG/ML) ===", 1, 11, 11, False),
+    MapKind("CMIC", "microbe concentration", "mg/ml",
+            "    === MICROBE CONCENTRATION (MG/ML) ===", 1, 11, 11, False),
+    MapKind("PHIRED", "porosity reduction", "fraction",
+            "    === POROSITY REDUCTION (FRACTION) ===", 1, 11, 11, False),
+]
+MAP_BY_HEADING = {m.heading: m for m in MAPS}
+MAP_BY_NAME = {m.name: m for m in MAPS}
+
+# ---------------------------------------------------------------------------------------------
+# The deck, read by quelm itself.
+
+
+def find_quelm():
+    """The quelm binary: $QUELM, else the build of this source tree, else quelm on PATH."""
+    env = os.environ.get("QUELM")
+    if env:
+        return env
+    here = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    built = os.path.join(here, "build", "default", "quelm")
+    if os.access(built, os.X_OK):
+        return built
+    found = shutil.which("quelm")
+    if found:
+        return found
+    raise RuntimeError("cannot find the quelm binary: set QUELM or build with scripts/test.sh")
+
+
+def read_deck(run_dir):
+    """The parsed deck of the run folder, as `quelm --check --json` gives it."""
+    if not os.path.isfile(os.path.join(run_dir, "BE3.DAT")):
+        raise RuntimeError(f"{run_dir}: no BE3.DAT in the run folder")
+    p = subprocess.run([find_quelm(), "--check", "--json"], cwd=run_dir, capture_output=True,
+                       text=True)
+    if p.returncode != 0:
+        raise RuntimeError(p.stderr.strip() or f"quelm --check --json failed ({p.returncode})")
+    return json.loads(p.stdout)
+
+
+# ---------------------------------------------------------------------------------------------
+# Summary table.
+
+
+def read_summary_table(path):
+    """Rows of the summary table: lists of SUMMARY_FIELDS values (None where the field was
+    printed as asterisks)."""
+    lines = read_lines(path)
+    if len(lines) < SUMMARY_HEADING_LINES:
+        raise ParseError(path, len(lines), "the summary heading is incomplete")
+    for n, want in enumerate(SUMMARY_TITLE_LINES, start=2):
+        if lines[n - 1].rstrip() != want:
+            raise ParseError(path, n, f'expected "{want}", found "{lines[n - 1]}"')
+    rows = []
+    template = first_fields(SUMMARY_LINE, SUMMARY_FIELDS)
+    for n in range(SUMMARY_HEADING_LINES + 1, len(lines) + 1):
+        rows.append(match_record(template, lines[n - 1], path, n))
+    return rows
+
+
+# ---------------------------------------------------------------------------------------------
+# Printed report.
+
+
+class Report:
+    """What the printed report holds: `entries` are the report times (the initial arrays,
+    then one per summary block) each with its summary values (None for the initial arrays)
+    and maps {name: [k][j][i] nested lists}; `wells` are the well reports."""
+
+    def __init__(self):
+        self.entries = []
+        self.wells = []  # {"time": t, "line": n, "rows": [...], "totals": [...]}
+
+
+class _Entry:
+    def __init__(self, time, step, line, values):
+        self.time, self.step, self.line, self.values = time, step, line, values
+        self.maps = {}
+
+
+def _expect_records(lines, start, templates, path):
+    """Matches consecutive lines from index `start` against `templates`; returns the values and
+    the index after the last line."""
+    values = []
+    for t_no, template in enumerate(templates):
+        n = start + t_no
+        if n >= len(lines):
+            raise ParseError(path, len(lines), "the report ends inside a record group")
+        values += match_record(template, lines[n], path, n + 1)
+    return values, start + len(templates)
+
+
+def _expect_blank(lines, n, path, what):
+    if n >= len(lines):
+        raise ParseError(path, len(lines), f"the report ends before {what}")
+    if lines[n].strip():
+        raise ParseError(path, n + 1, f'expected a blank line before {what}, found "{lines[n]}"')
+
+
+def _read_map(lines, n, kind, shape, path):
+    """One map whose heading is at index n; returns the [k][j][i] values and the next index."""
+    nx, ny, nz = shape
+    n += 1
+    _expect_blank(lines, n, path, f"the {kind.label} map")
+    n += 1
+    layers = []
+    for k in range(1, nz + 1):
+        if kind.layer_headers:
+            _expect_blank(lines, n, path, f"layer {k} of the {kind.label} map")
+            want = f" K ={k:2d}"
+            if n + 1 >= len(lines) or lines[n + 1] != want:
+                raise ParseError(path, n + 2, f'expected "{want}", found '
+                                 f'"{lines[n + 1] if n + 1 < len(lines) else "the end"}"')
+            _expect_blank(lines, n + 2, path, f"the rows of layer {k}")
+            n += 3
+        rows = []
+        for _ in range(ny):
+            values = []
+            while len(values) < nx:
+                if n >= len(lines):
+                    raise ParseError(path, len(lines), f"the report ends inside the {kind.label} map")
+                count = min(kind.per_row, nx - len(values))
+                values += parse_row(lines[n], kind.lead, kind.width, count, "F", path, n + 1)
+                n += 1
+            rows.append(values)
+        layers.append(rows)
+    return layers, n
+
+
+def read_report(path, shape):
+    """Parses the printed report of a run with grid `shape` (NX, NY, NZ)."""
+    lines = read_lines(path)
+    rep = Report()
+    n = 0
+    while n < len(lines):
+        line = lines[n]
+        if line.startswith(BLOCK_START):
+            v1, after = _expect_records(lines, n - 1, BLOCK_PART1, path)
+            v2, after = _expect_records(lines, after, BLOCK_PART2, path)
+            rep.entries.append(_Entry(v1[0], v1[1], n + 1, v1 + v2))
+            n = after
+            continue
+        kind = MAP_BY_HEADING.get(line)
+        if kind is not None:
+            if not rep.entries:  # maps before the first summary block: the initial arrays
+                rep.entries.append(_Entry(0.0, 0, n + 1, None))
+            entry = rep.entries[-1]
+            if kind.name in entry.maps:
+                raise ParseError(path, n + 1, f"a second {kind.label} map for one report time")
+            entry.maps[kind.name], n = _read_map(lines, n, kind, shape, path)
+            continue
+        if line.startswith(WELL_START):
+            head, after = _expect_records(lines, n - 3, WELL_HEADING, path)
+            _, after = _expect_records(lines, after, WELL_COLUMNS_HEADING, path)
+            rows = []
+            while after < len(lines) and not lines[after].startswith("            ---"):
+                rows.append(match_record(WELL_ROW, lines[after], path, after + 1))
+                after += 1
+            totals, after = _expect_records(lines, after, WELL_TOTALS, path)
+            for r in rows:
+                r[0] = r[0].strip()
+            rep.wells.append({"time": head[0], "line": n + 1, "rows": rows, "totals": totals})
+            n = after
+            continue
+        n += 1
+    return rep
+
+
+# ---------------------------------------------------------------------------------------------
+# Snapshots.
+
+
+def snapshot_names(prefix):
+    """File names of snapshot 1, 2, ... for a two-character prefix."""
+    n = 1
+    while True:
+        yield n, f"{prefix}SO{n:02d}.DAT"
+        n += 1
+
+
+def read_snapshots(run_dir, deck):
+    """[(number, file name, [k][j][i] oil saturations)] of the snapshot files present."""
+    snap = deck.get("snapshots")
+    if not snap:
+        return []
+    nx, ny, nz = deck["grid"]["NX"], deck["grid"]["NY"], deck["grid"]["NZ"]
+    out = []
+    for number, name in snapshot_names(snap["prefix"]):
+        path = os.path.join(run_dir, name)
+        if not os.path.isfile(path):
+            break
+        lines = read_lines(path)
+        n, layers = 0, []
+        for _k in range(nz):
+            rows = []
+            for _j in range(ny):
+                values = []
+                while len(values) < nx:
+                    if n >= len(lines):
+                        raise ParseError(path, len(lines), "the snapshot ends early")
+                    count = min(10, nx - len(values))
+                    values += parse_row(lines[n], 0, 7, count, "F", path, n + 1)
+                    n += 1
+                rows.append(values)
+            layers.append(rows)
+        if n != len(lines):
+            raise ParseError(path, n + 1, "lines after the last row of the snapshot")
+        out.append((number, name, layers))
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# A whole run folder.
+
+
+class Run:
+    def __init__(self, run_dir):
+        self.dir = run_dir
+        self.deck = read_deck(run_dir)
+        g = self.deck["grid"]
+        self.shape = (g["NX"], g["NY"], g["NZ"])
+        names = self.deck["names"]
+        self.report_path = os.path.join(run_dir, names["report"])
+        self.summary_path = os.path.join(run_dir, names["summary"])
+        for p in (self.report_path, self.summary_path):
+            if not os.path.isfile(p):
+                raise RuntimeError(f"{p}: missing; has the run in {run_dir} been made?")
+        self.summary = read_summary_table(self.summary_path)
+        self.report = read_report(self.report_path, self.shape)
+        self.snapshots = read_snapshots(run_dir, self.deck)
+
+    def block_centres(self):
+        """x of the block centres (ft) along the first row of the top layer."""
+        dx = self.deck["grid"]["DX"][0][0]
+        out, x = [], 0.0
+        for d in dx:
+            out.append(x + d / 2)
+            x += d
+        return out
