@@ -1,0 +1,35 @@
+"""Fixtures: the bundled examples run once per session in scratch folders."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "post"))
+
+from quelm_post.run import Run, find_quelm  # noqa: E402
+
+EXAMPLES = ["waterflood", "microbial_coreflood", "gascap"]
+
+
+@pytest.fixture(scope="session")
+def quelm():
+    path = find_quelm()
+    os.environ["QUELM"] = path
+    return path
+
+
+@pytest.fixture(scope="session")
+def runs(quelm, tmp_path_factory):
+    """{example name: Run} of every bundled example, run in a scratch copy."""
+    out = {}
+    for name in EXAMPLES:
+        d = tmp_path_factory.mktemp(name)
+        shutil.copy(os.path.join(ROOT, "examples", name, "BE3.DAT"), d)
+        p = subprocess.run([quelm], cwd=d, capture_output=True, text=True)
+        assert p.returncode == 0, p.stderr
+        out[name] = Run(str(d))
+    return out

@@ -1,0 +1,64 @@
+"""quelm --check on every whole-run deck: exit 0, or 1 with the first error line of the run;
+--check --json gives the deck's values."""
+
+import glob
+import json
+import os
+import shutil
+import subprocess
+
+import pytest
+
+from conftest import ROOT
+
+DECKS = sorted(os.path.dirname(p) for p in glob.glob(os.path.join(ROOT, "tests/decks/*/BE3.DAT")))
+
+
+@pytest.mark.parametrize("deck", DECKS, ids=os.path.basename)
+def test_check_agrees_with_the_run(quelm, deck, tmp_path):
+    shutil.copy(os.path.join(deck, "BE3.DAT"), tmp_path)
+    check = subprocess.run([quelm, "--check"], cwd=tmp_path, capture_output=True, text=True)
+    assert os.listdir(tmp_path) == ["BE3.DAT"]  # nothing written
+    status_file = os.path.join(deck, "expected", "exit_status")
+    run_status = int(open(status_file).read()) if os.path.exists(status_file) else 0
+    run_err = os.path.join(deck, "expected", "stderr")
+    run_first = open(run_err).read().splitlines()[0] if os.path.exists(run_err) else ""
+    if run_status == 0 or not run_first.startswith("quelm: BE3.DAT line "):
+        # A run that ends well, or fails in a step: the deck itself reads.
+        assert check.returncode == 0, check.stderr
+        assert check.stdout.startswith("BE3.DAT: the deck reads through to its end")
+    else:
+        assert check.returncode == 1
+        assert check.stderr.splitlines()[0] == run_first
+
+
+def test_json_values(quelm, tmp_path):
+    shutil.copy(os.path.join(ROOT, "examples", "gascap", "BE3.DAT"), tmp_path)
+    p = subprocess.run([quelm, "--check", "--json"], cwd=tmp_path, capture_output=True,
+                       text=True)
+    assert p.returncode == 0, p.stderr
+    d = json.loads(p.stdout)
+    g = d["grid"]
+    assert (g["NX"], g["NY"], g["NZ"]) == (12, 1, 2)
+    assert g["DX"][0][0][:3] == [70, 65, 60] and g["DX"][1][0][-1] == 70
+    assert [g["DZ"][k][0][0] for k in range(2)] == [25, 35]
+    assert g["ELEV"][1][0][0] - g["ELEV"][0][0][0] == pytest.approx(30)
+    assert len(d["transmissibility"]["TX"][0][0]) == 13
+    assert d["transmissibility"]["TX"][0][0][0] == 0 and d["transmissibility"]["TX"][0][0][1] > 0
+    assert d["switches"] == {"KSNAP": 0, "KZERO": 0, "KRST": 1, "KMIC": 0}
+    assert d["microbial"] is None and d["snapshots"] is None
+    assert d["periods"] and d["periods"][0]["wells"]
+    for w in d["periods"][0]["wells"]:
+        assert len(w["BHFP"]) == w["NLAY"] == len(w["PID"])
+    assert d["tables"]["oil"]["rows"] == len(d["tables"]["oil"]["P"]) > 1
+
+
+def test_json_of_the_microbial_deck(quelm, tmp_path):
+    shutil.copy(os.path.join(ROOT, "examples", "microbial_coreflood", "BE3.DAT"), tmp_path)
+    p = subprocess.run([quelm, "--check", "--json"], cwd=tmp_path, capture_output=True,
+                       text=True)
+    d = json.loads(p.stdout)
+    assert d["microbial"]["DISP"] and len(d["microbial"]["DISP"]) == 3
+    slug = [w for per in d["periods"] if per["wells"] for w in per["wells"]
+            if w["CINJ"] != [0, 0]]
+    assert slug and slug[0]["CINJ"] == [10.0, 0.5]
