@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -348,11 +349,156 @@ void period_json(Json& j, const CheckedPeriod& p) {
   j.close('}');
 }
 
+// --- positions ------------------------------------------------------------------------------
+
+// Every value the readers store, with where it stood, in the order read.
+class PositionRecorder : public recordio::PositionSink {
+ public:
+  struct Entry {
+    std::string name;
+    int element = 0, count = 0, line = 0, first = 0, last = 0;
+  };
+  std::vector<Entry> entries;
+  void record(const recordio::ValuePosition& p) override {
+    entries.push_back(
+        {p.name != nullptr ? p.name : "?", p.element, p.count, p.line, p.first, p.last});
+  }
+};
+
+bool is_title(const PositionRecorder::Entry& e) {
+  return e.name == "title card" || e.name == "the title card";
+}
+
+// A target's name as a key: the value-tree name where one exists, otherwise the words of the
+// name joined by underscores ("KX input code" -> "KX_input_code").
+std::string key_name(const std::string& name) {
+  static const std::pair<const char*, const char*> renamed[] = {
+      {"the report file name", "report"},
+      {"the summary file name", "summary"},
+      {"the snapshot prefix", "prefix"},
+      {"snapshot interval", "interval"},
+      {"pressure", "P"},
+      {"convergence-message interval", "lsor_interval"},
+      {"coefficient-listing interval", "coefficient_interval"},
+      {"block-property listing interval", "block_property_interval"},
+      {"transmissibility listing switch", "transmissibility_switch"},
+      {"debug switch", "debug"},
+      {"solution method code", "METHOD"}};
+  for (const auto& [from, to] : renamed)
+    if (name == from) return to;
+  std::string k;
+  bool gap = false;
+  for (const char c : name) {
+    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!word) {
+      gap = !k.empty();
+      continue;
+    }
+    if (gap) k += '_';
+    gap = false;
+    k += c;
+  }
+  return k;
+}
+
+std::string index(int n) {
+  return "[" + std::to_string(n) + "]";
+}
+
+// Section keys of the initial data, one per title card in deck order; the optional sections
+// are there when their switch asked for them.
+std::vector<std::string> initial_sections(const Domain& s) {
+  std::vector<std::string> v = {"grid", "switches"};
+  if (s.KSNAP == 1) v.push_back("snapshots");
+  for (const char* k : {"grid", "grid", "grid", "rock", "rock"}) v.push_back(k);
+  if (s.KZERO == 1) v.push_back("transmissibility");
+  for (const char* k : {"transmissibility", "tables.rockfluid", "tables", "tables.oil",
+                        "tables.water", "tables.gas", "tables"})
+    v.push_back(k);
+  if (s.microbial_read) v.push_back("microbial");
+  for (const char* k : {"initial", "run_control", "run_control", "run_control", "run_control"})
+    v.push_back(k);
+  return v;
+}
+
+using Entries = std::vector<PositionRecorder::Entry>;
+
+// Keys of the initial data: within a section, a name read by several statements gets the
+// statement's occurrence, an array target its element; a table row is the occurrence.
+void initial_positions(const Domain& s, const Entries& entries, std::size_t end,
+                       CheckedDeck& deck) {
+  const std::vector<std::string> sections = initial_sections(s);
+  std::vector<std::string> section_of(end);
+  std::map<std::pair<std::string, std::string>, int> statements;  // (section, name) -> count
+  int titles = 0;
+  std::string section = "names";
+  for (std::size_t n = 0; n < end; ++n) {
+    const auto& e = entries[n];
+    if (is_title(e) && e.element == 0) {
+      section = titles < static_cast<int>(sections.size()) ? sections[titles] : "deck";
+      ++titles;
+    }
+    section_of[n] = section;
+    if (e.element == 0) ++statements[{section, e.name}];
+  }
+  std::map<std::pair<std::string, std::string>, int> seen;
+  for (std::size_t n = 0; n < end; ++n) {
+    const auto& e = entries[n];
+    if (is_title(e)) continue;
+    const std::pair<std::string, std::string> id{section_of[n], e.name};
+    if (e.element == 0) ++seen[id];
+    const int occurrence = seen[id] - 1;
+    std::string key = section_of[n];
+    if (key.rfind("tables.", 0) == 0) {
+      key += index(occurrence) + "." + key_name(e.name);
+    } else {
+      key += "." + key_name(e.name);
+      if (statements[id] > 1) key += index(occurrence);
+    }
+    if (e.count > 1) key += index(e.element);
+    deck.positions.push_back({key, e.line, e.first, e.last});
+  }
+}
+
+// Keys of one data period: its records by name, then per well of its definition, BHFP (with
+// RW and SKIN) per completed layer and CINJ per component.
+void period_positions(const Entries& entries, std::size_t begin, std::size_t end, int period,
+                      CheckedDeck& deck) {
+  const std::string prefix = "periods" + index(period);
+  int well = -1;
+  std::map<std::string, int> in_well;
+  for (std::size_t n = begin; n < end; ++n) {
+    const auto& e = entries[n];
+    if (is_title(e)) continue;
+    if (e.name == "WELLID") {
+      ++well;
+      in_well.clear();
+    }
+    std::string key = prefix;
+    if (well >= 0) {
+      key += ".wells" + index(well) + ".";
+      if (e.name.rfind("CINJ(", 0) == 0 && e.name.size() == 7) {
+        key += "CINJ" + index(e.name[5] - '1');
+      } else {
+        key += key_name(e.name);
+        const int c = in_well[e.name]++;
+        if (e.name == "RW" || e.name == "SKIN" || e.name == "BHFP") key += index(c);
+      }
+    } else {
+      key += "." + key_name(e.name);
+    }
+    if (e.count > 1) key += index(e.element);
+    deck.positions.push_back({key, e.line, e.first, e.last});
+  }
+}
+
 }  // namespace
 
 void check_deck(Domain& s, CheckedDeck& deck, const DeckReaders& readers) {
   RunFiles files;
+  PositionRecorder recorder;
   files.deck.open(kDeckName, Status::kOld);
+  files.deck.set_position_sink(&recorder);
   deck.last_line = last_nonblank_line(kDeckName);
   s.deck_lines += files.deck.read(QFMT("(A12)"),
                                   {Target::text("the report file name", s.REPORTNAME.data(), 12)});
@@ -367,13 +513,23 @@ void check_deck(Domain& s, CheckedDeck& deck, const DeckReaders& readers) {
 
   readers.read_initial_data(s, files);
   deck.initial_data_lines = files.deck.line();
+  const std::size_t initial_end = recorder.entries.size();
+  std::vector<std::size_t> period_ends;
   // Every period to the end of the deck: the run needs at least one, and a period cut short by
   // the end of the file fails here with the message the run gives when it reaches it.
   do {
     const int first = files.deck.line() + 1;
     readers.read_data_period(s, files);
     deck.periods.push_back(capture_period(s, first, files.deck.line()));
+    period_ends.push_back(recorder.entries.size());
   } while (files.deck.line() < deck.last_line);
+  files.deck.set_position_sink(nullptr);
+  initial_positions(s, recorder.entries, initial_end, deck);
+  std::size_t begin = initial_end;
+  for (std::size_t p = 0; p < period_ends.size(); ++p) {
+    period_positions(recorder.entries, begin, period_ends[p], static_cast<int>(p), deck);
+    begin = period_ends[p];
+  }
 }
 
 std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
@@ -532,6 +688,18 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
   j.open('[');
   for (const CheckedPeriod& p : deck.periods) period_json(j, p);
   j.close(']');
+
+  j.key("positions");
+  j.open('{');
+  for (const CheckedDeck::Position& p : deck.positions) {
+    j.key(p.key);
+    j.open('[');
+    j.value(p.line);
+    j.value(p.first);
+    j.value(p.last);
+    j.close(']');
+  }
+  j.close('}');
   j.close('}');
   j.text += '\n';
   return j.text;

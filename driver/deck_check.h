@@ -10,11 +10,15 @@
 // n-1 and n). Reals are printed with 9 significant digits, enough to give back the single
 // precision value exactly.
 //
-// Positions of the values in the deck are meant to go into an optional top-level member
-// "positions": an object keyed by the JSON pointer of a value ("/grid/NX",
-// "/rock/KX/0/0/12", "/periods/2/wells/0/BHFP/0"), each entry [line, first column, last
-// column]. The value tree itself stays unchanged, so a tool that ignores "positions" reads the
-// same document whether it is there or not.
+// The last top-level member "positions" gives where each value read stands in the deck: an
+// object keyed by section and name of the value as read, each entry [line, first column, last
+// column] (1-based, inclusive) of its list-directed token or formatted field. Keys follow the
+// deck, not the value tree: "grid.NX", "switches.KMIC", "microbial.KCLOG", "rock.KX" (one
+// value), "rock.KX[1]" (one per layer), "rock.KX[0][12]" (record 0, value 12 of a
+// distribution), "tables.oil[3].BO", "initial.P[0][4]", "run_control.DTSUM",
+// "periods[1].NSTEP", "periods[1].wells[0].CINJ[0]", "periods[1].wells[0].BHFP[0]". A repeat
+// r*c gives every target it fills the columns of r*c. Title cards are left out. The value
+// tree itself stays unchanged, so a tool that ignores "positions" reads the same document.
 #pragma once
 
 #include <array>
@@ -60,6 +64,11 @@ struct CheckedDeck {
   int initial_data_lines = 0;  // deck lines up to DTSUM
   int last_line = 0;           // last line holding anything but blanks
   std::vector<CheckedPeriod> periods;
+  struct Position {
+    std::string key;
+    int line = 0, first = 0, last = 0;
+  };
+  std::vector<Position> positions;  // in the order read
 };
 
 // Reads the deck BE3.DAT of the working directory into `s` and `deck`; throws RunError at the

@@ -190,6 +190,12 @@ class TargetCursor {
   const char* expected() const {
     return is_integer() ? "an integer" : is_text() ? "a character value" : "a real";
   }
+  // Reports the value about to be stored at columns first..last of `line`.
+  void report(PositionSink* sink, int line, std::size_t first, std::size_t last) const {
+    if (sink == nullptr) return;
+    const Target& t = target();
+    sink->record({t.name, e_, t.count, line, static_cast<int>(first), static_cast<int>(last)});
+  }
 
   void store_int(std::int32_t v) {
     const Target& t = target();
@@ -246,6 +252,7 @@ class FormattedReader {
       if (!cursor_.is_text()) throw std::logic_error("A into a numeric target " + cursor_.label());
       const int length = cursor_.target().length;
       const int w = it.width == 0 ? length : it.width;
+      cursor_.report(unit_.sink_, unit_.line_, col_ + 1, col_ + static_cast<std::size_t>(w));
       char field[512];
       std::string long_field;
       std::string_view f = cut(w, field, sizeof field, long_field);
@@ -255,6 +262,7 @@ class FormattedReader {
       return;
     }
     if (cursor_.is_text()) throw std::logic_error("numeric field into text " + cursor_.label());
+    cursor_.report(unit_.sink_, unit_.line_, col_ + 1, col_ + it.width);
     char field[512];
     std::string long_field;
     const std::string_view f = cut(it.width, field, sizeof field, long_field);
@@ -391,8 +399,10 @@ int InputUnit::read_list(std::span<const Target> targets) {
   bool start = true;        // nothing met yet: a leading comma is an empty value
   bool last_comma = false;  // a comma with only blanks since: another comma is an empty value
 
-  // Stores one value into the current target, checked against its type.
-  auto assign = [&](std::string_view token, bool quoted) {
+  // Stores one value into the current target, checked against its type; `first` is the
+  // token's offset in the record.
+  auto assign = [&](std::string_view token, bool quoted, std::size_t first) {
+    if (sink_ != nullptr) cur.report(sink_, line_, first + 1, p);
     if (cur.is_text()) {
       cur.store_text(token);
       return;
@@ -438,6 +448,7 @@ int InputUnit::read_list(std::span<const Target> targets) {
     if (c == '\'' || c == '"') {
       // A quoted character value; a doubled quote stands for one.
       std::string text;
+      const std::size_t quote = p;
       ++p;
       for (;;) {
         if (p >= rec.size()) break;
@@ -452,7 +463,7 @@ int InputUnit::read_list(std::span<const Target> targets) {
         }
         text += rec[p++];
       }
-      assign(text, true);
+      assign(text, true, quote);
       continue;
     }
     const std::size_t begin = p;
@@ -460,7 +471,7 @@ int InputUnit::read_list(std::span<const Target> targets) {
     const std::string_view token = rec.substr(begin, p - begin);
     const std::size_t star = token.find('*');
     if (star == std::string_view::npos || cur.is_text()) {
-      assign(token, false);
+      assign(token, false, begin);
       continue;
     }
     // r*c: c into the next r targets; r* alone leaves them unchanged. A count beyond the
@@ -474,7 +485,7 @@ int InputUnit::read_list(std::span<const Target> targets) {
       if (value.empty())
         cur.advance();
       else
-        assign(value, false);
+        assign(value, false, begin);
     }
   }
   return line_ - first;

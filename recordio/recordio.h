@@ -206,6 +206,24 @@ struct Target {
 
 class FormattedReader;
 
+// Where one value of an input statement stood in its file: physical line and first and last
+// column (1-based) of the list-directed token, or of the field of a formatted read. A value of
+// a repeat r*c reports the token r*c for each of its targets.
+struct ValuePosition {
+  const char* name;  // the target's name; valid only during the call
+  int element;       // 0-based element of an array target or text item
+  int count;         // elements of the target
+  int line, first, last;
+};
+
+// Receives the position of every value stored by a read; values left unchanged (empty list
+// values, r*, a slash) report nothing.
+class PositionSink {
+ public:
+  virtual ~PositionSink() = default;
+  virtual void record(const ValuePosition& p) = 0;
+};
+
 // A sequential input file read record by record.
 class InputUnit {
  public:
@@ -238,6 +256,10 @@ class InputUnit {
   // An error at the last line read: "<file> line <n>: <what>".
   RunError error(const std::string& what) const;
 
+  // Positions of the values read go to `sink` until it is reset with nullptr; without a sink
+  // nothing is recorded.
+  void set_position_sink(PositionSink* sink) { sink_ = sink; }
+
  private:
   friend class FormattedReader;
   bool next_line(std::string_view& out);  // false at the end of the file
@@ -246,6 +268,7 @@ class InputUnit {
   std::size_t pos_ = 0;
   int line_ = 0;
   bool open_ = false;
+  PositionSink* sink_ = nullptr;
 };
 
 // Trailing blanks of a name read from a record are not part of it.
