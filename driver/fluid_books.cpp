@@ -18,15 +18,20 @@ inline float f(double v) {
 
 void evaluate_block_properties(const Domain& s, int i, int j, int k, float p,
                                BlockProperties& out) {
+  evaluate_block_properties(s, prepare_table_axes(s), i, j, k, p, out);
+}
+
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k,
+                               float p, BlockProperties& out) {
   const OilTable& o = s.oil;
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
   const float pb = s.PBUB(i, j, k);
   // One scan per table at p serves all of its columns.
-  const TablePoint at_o = locate_in_table(o.P.data(), o.n, p);
-  const UndersaturatedPoint at_ou = locate_undersaturated(at_o, pb, o.P.data());
-  const TablePoint at_w = locate_in_table(w.P.data(), w.n, p);
-  const TablePoint at_g = locate_in_table(g.P.data(), g.n, p);
+  const TablePoint at_o = locate_in_table(axes.oil_p, p);
+  const UndersaturatedPoint at_ou = locate_undersaturated(at_o, pb, axes.oil_p);
+  const TablePoint at_w = locate_in_table(axes.water_p, p);
+  const TablePoint at_g = locate_in_table(axes.gas_p, p);
   interpolate_undersaturated_at(at_ou, s.RSOSLP, o.P.data(), o.RSO.data(), out.RSO);
   interpolate_at(at_w, w.P.data(), w.RSW.data(), out.RSW);
   interpolate_undersaturated_at(at_ou, s.BOSLP, o.P.data(), o.BO.data(), out.BO);

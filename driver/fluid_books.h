@@ -14,7 +14,11 @@ struct BlockProperties {
   float CT = 0;                  // 1/psi total compressibility with the block's saturations
 };
 
+struct TableAxes;
 void evaluate_block_properties(const Domain& s, int i, int j, int k, float p, BlockProperties& out);
+// The same with the table abscissae prepared once for a sweep.
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k,
+                               float p, BlockProperties& out);
 // SW cw + SG cg + SO co + CR with the block's current saturations.
 float block_total_compressibility(const Domain& s, int i, int j, int k,
                                   const BlockProperties& props);

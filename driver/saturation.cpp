@@ -28,9 +28,10 @@ float water_density(const Domain& s, float rsw, float bw) {
   return f((double(s.RHOG) * rsw + s.RHOW) / bw);
 }
 
-float pcow_at(const Domain& s, float sw) {
+float pcow_at(const Domain& s, const TableAxes& axes, float sw) {
   float pc = 0;
-  interpolate_table(s.rockfluid.SAT.data(), s.rockfluid.PCOW.data(), s.rockfluid.n, sw, pc);
+  interpolate_at(locate_in_table(axes.sat_w, sw), s.rockfluid.SAT.data(), s.rockfluid.PCOW.data(),
+                 pc);
   return pc;
 }
 
@@ -49,14 +50,15 @@ void update_saturations(Domain& s) {
   // the sweep changes before it reaches the block); PCOW follows each block's SW and is
   // refreshed when the sweep gives the block its new SW (an unvisited neighbour still shows its
   // start-of-sweep value).
+  const TableAxes axes = prepare_table_axes(s);
   std::array<BlockProperties, kMaxBlocks> props;
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
         BlockProperties& pr = props[block_index(i, j, k)];
-        evaluate_block_properties(s, i, j, k, s.P(i, j, k), pr);
+        evaluate_block_properties(s, axes, i, j, k, s.P(i, j, k), pr);
         w.water_density[block_index(i, j, k)] = water_density(s, pr.RSW, pr.BW);
-        w.pcow[block_index(i, j, k)] = pcow_at(s, s.SW(i, j, k));
+        w.pcow[block_index(i, j, k)] = pcow_at(s, axes, s.SW(i, j, k));
       }
 
   const double delt = s.DELT;
@@ -68,7 +70,7 @@ void update_saturations(Domain& s) {
         const float po = s.POLD(i, j, k), pn = s.P(i, j, k);
         const BlockProperties& pr = props[block_index(i, j, k)];
         float cr_old = 0;
-        interpolate_table(s.gas.P.data(), s.gas.CR.data(), s.gas.n, po, cr_old);
+        interpolate_at(locate_in_table(axes.gas_p, po), s.gas.P.data(), s.gas.CR.data(), cr_old);
         const float bon = pr.BO, bwn = pr.BW, bgn = pr.BG;
 
         // 2. Pore volume at the new pressure.
@@ -121,7 +123,7 @@ void update_saturations(Domain& s) {
         // 7. Capillary-gravity corrections of the water potential to each neighbour.
         const int c = block_index(i, j, k);
         const float rw = w.water_density[c];
-        const float pc = pcow_at(s, sw);
+        const float pc = pcow_at(s, axes, sw);
         w.pcow[c] = pc;
         const double elev = s.ELEV(i, j, k);
         auto head = [&](int ni, int nj, int nk) {
@@ -242,6 +244,7 @@ void remove_isolated_gas(Domain& s) {
 void track_bubble_points(Domain& s) {
   const OilTable& o = s.oil;
   const double trace = double(0.0001f);
+  const TableAxes axes = prepare_table_axes(s);
   for (int i = 1; i <= s.NX; ++i)
     for (int j = 1; j <= s.NY; ++j)
       for (int k = 1; k <= s.NZ; ++k) {
@@ -251,16 +254,16 @@ void track_bubble_points(Domain& s) {
         float pe = s.P(i, j, k);
         if (s.PBUB(i, j, k) < pe) pe = s.PBUB(i, j, k);
         float bo = 0, rs = 0, bg = 0;
-        const TablePoint at_pe = locate_in_table(o.P.data(), o.n, pe);
+        const TablePoint at_pe = locate_in_table(axes.oil_p, pe);
         interpolate_at(at_pe, o.P.data(), o.BO.data(), bo);
         interpolate_at(at_pe, o.P.data(), o.RSO.data(), rs);
-        interpolate_table(s.gas.P.data(), s.gas.BG.data(), s.gas.n, pe, bg);
+        interpolate_at(locate_in_table(axes.gas_p, pe), s.gas.P.data(), s.gas.BG.data(), bg);
         const float so = s.SO(i, j, k);
         if (so == 0.0f) continue;
         // The solution ratio the oil would have with all the free gas dissolved, and the
         // bubble point of that ratio by the inverse look-up of the oil table.
         const float rt = f(double(sg) * bo / (double(so) * bg) + rs);
-        interpolate_table(o.RSO.data(), o.P.data(), o.n, rt, s.PBUB(i, j, k));
+        interpolate_at(locate_in_table(axes.oil_rso, rt), o.RSO.data(), o.P.data(), s.PBUB(i, j, k));
       }
 }
 

@@ -62,6 +62,73 @@ inline void interpolate_at(const TablePoint& at, const float* x, const float* y,
   result = at.row == at.n ? y[at.n - 1] : table_detail::bracket_value(x, y, at.row, at.v);
 }
 
+// An abscissa prepared for a sweep of look-ups. Whether it is nondecreasing is checked once;
+// such an abscissa is searched by bisection, which finds the same row as the scan from entry 2
+// (x[i] > v is then false up to one row and true from it on, also for a NaN v: never true).
+struct TableAxis {
+  const float* x = nullptr;
+  int n = 0;
+  bool sorted = false;
+  // Row of the last look-up: neighbouring blocks mostly fall in the same row. Only a guess,
+  // taken when the two entries around it bracket v.
+  mutable int hint = 1;
+};
+inline TableAxis prepare_axis(const float* x, int n) {
+  TableAxis a{x, n, true};
+  for (int i = 1; i < n; ++i)
+    if (!(x[i - 1] <= x[i])) a.sorted = false;  // a NaN entry also falls back to the scan
+  return a;
+}
+
+namespace table_detail {
+// first_above(a.x, a.n, v) when x[a.n - 1] > v is known.
+inline int first_above_below_end(const TableAxis& a, float v) {
+  if (!a.sorted) return first_above(a.x, a.n, v);
+  const int h = a.hint;
+  if (h < a.n && a.x[h] > v && (h == 1 || !(a.x[h - 1] > v))) return h;
+  int lo = 1, hi = a.n - 1;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (a.x[mid] > v)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  a.hint = lo;
+  return lo;
+}
+}  // namespace table_detail
+
+// locate_in_table(a.x, a.n, v) on a prepared abscissa.
+inline TablePoint locate_in_table(const TableAxis& a, float v) {
+  TablePoint at;
+  at.n = a.n;
+  at.v = v;
+  if (a.n <= 1 || !(a.x[a.n - 1] > v)) {
+    at.row = a.n;
+    return at;
+  }
+  at.row = table_detail::first_above_below_end(a, v);
+  return at;
+}
+
+// The abscissae of the deck's tables, prepared once per sweep.
+struct TableAxes {
+  TableAxis oil_p, water_p, gas_p;
+  TableAxis sat_w, sat_g, sat_o;  // the saturation abscissa, one guess per phase
+  TableAxis oil_rso;              // RSO as abscissa: the inverse bubble-point look-up
+};
+inline TableAxes prepare_table_axes(const Domain& s) {
+  const TableAxis sat = prepare_axis(s.rockfluid.SAT.data(), s.rockfluid.n);
+  return {prepare_axis(s.oil.P.data(), s.oil.n),
+          prepare_axis(s.water.P.data(), s.water.n),
+          prepare_axis(s.gas.P.data(), s.gas.n),
+          sat,
+          sat,
+          sat,
+          prepare_axis(s.oil.RSO.data(), s.oil.n)};
+}
+
 // The place of an oil look-up at at_v.v with bubble point pb: below it the plain place, above
 // it the place of pb (found by its own scan).
 struct UndersaturatedPoint {
@@ -71,6 +138,8 @@ struct UndersaturatedPoint {
   int bubble_row = 0;  // first 0-based row >= 1 with x[row] > pb, or n
 };
 UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, float pb, const float* x);
+// The same on a prepared abscissa.
+UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, float pb, const TableAxis& a);
 // interpolate_undersaturated(pb, slope, x, y, n, v, result) with the scans already done.
 void interpolate_undersaturated_at(const UndersaturatedPoint& at, float slope, const float* x,
                                    const float* y, float& result);

@@ -45,7 +45,8 @@ float face_transmissibility(const Domain& s, int f, int i, int j, int k) {
 
 // Properties at the block's own pressure and saturations. They depend on nothing but the
 // block's state, so one evaluation serves the block and every face that sees it as neighbour.
-void evaluate_block_properties(const Domain& s, int i, int j, int k, BlockProperties& b) {
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k,
+                               BlockProperties& b) {
   const float p = s.P(i, j, k);
   const float pb = s.PBUB(i, j, k);
   const OilTable& o = s.oil;
@@ -54,19 +55,19 @@ void evaluate_block_properties(const Domain& s, int i, int j, int k, BlockProper
   const RockFluidTable& rf = s.rockfluid;
   // One scan per abscissa and argument serves every column read there.
   const UndersaturatedPoint at_po =
-      locate_undersaturated(locate_in_table(o.P.data(), o.n, p), pb, o.P.data());
-  const TablePoint at_pw = locate_in_table(w.P.data(), w.n, p);
-  const TablePoint at_sw = locate_in_table(rf.SAT.data(), rf.n, s.SW(i, j, k));
-  const TablePoint at_sg = locate_in_table(rf.SAT.data(), rf.n, s.SG(i, j, k));
+      locate_undersaturated(locate_in_table(axes.oil_p, p), pb, axes.oil_p);
+  const TablePoint at_pw = locate_in_table(axes.water_p, p);
+  const TablePoint at_sw = locate_in_table(axes.sat_w, s.SW(i, j, k));
+  const TablePoint at_sg = locate_in_table(axes.sat_g, s.SG(i, j, k));
   interpolate_undersaturated_at(at_po, s.RSOSLP, o.P.data(), o.RSO.data(), b.RSO);
   interpolate_undersaturated_at(at_po, s.MUOSLP, o.P.data(), o.MUO.data(), b.MUO);
   interpolate_at(at_pw, w.P.data(), w.RSW.data(), b.RSW);
   interpolate_at(at_pw, w.P.data(), w.MUW.data(), b.MUW);
-  interpolate_table(g.P.data(), g.MUG.data(), g.n, p, b.MUG);
+  interpolate_at(locate_in_table(axes.gas_p, p), g.P.data(), g.MUG.data(), b.MUG);
   interpolate_at(at_sw, rf.SAT.data(), rf.PCOW.data(), b.PCOW);
   interpolate_at(at_sg, rf.SAT.data(), rf.PCGO.data(), b.PCGO);
   // Relative permeabilities at the block's own saturations; each face picks the upstream one.
-  interpolate_table(rf.SAT.data(), rf.KRO.data(), rf.n, s.SO(i, j, k), b.KRO);
+  interpolate_at(locate_in_table(axes.sat_o, s.SO(i, j, k)), rf.SAT.data(), rf.KRO.data(), b.KRO);
   interpolate_at(at_sw, rf.SAT.data(), rf.KRW.data(), b.KRW);
   interpolate_at(at_sg, rf.SAT.data(), rf.KRG.data(), b.KRG);
   b.RHOOB = static_cast<float>((double(s.RHOG) * double(b.RSO) + double(s.RHOO)) /
@@ -158,10 +159,11 @@ void assemble_block(Domain& s, float grav, int i, int j, int k) {
 }  // namespace
 
 void assemble_pressure_equation(Domain& s, float rdelt, float grav, int /*n*/) {
+  const TableAxes axes = prepare_table_axes(s);
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i)
-        evaluate_block_properties(s, i, j, k, s.pressure_work.props[Grid::index(i, j, k)]);
+        evaluate_block_properties(s, axes, i, j, k, s.pressure_work.props[Grid::index(i, j, k)]);
 
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)

@@ -18,6 +18,21 @@ UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, float pb, cons
   return at;
 }
 
+UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, float pb, const TableAxis& a) {
+  UndersaturatedPoint at;
+  at.at_v = at_v;
+  at.pb = pb;
+  at.above = !(at_v.v <= pb);
+  if (at.above && at_v.n > 1) {
+    // On a nondecreasing abscissa no entry lies above pb when the last one does not.
+    if (!a.sorted)
+      at.bubble_row = table_detail::first_above(a.x, at_v.n, pb);
+    else
+      at.bubble_row = a.x[at_v.n - 1] > pb ? table_detail::first_above_below_end(a, pb) : at_v.n;
+  }
+  return at;
+}
+
 void interpolate_undersaturated_at(const UndersaturatedPoint& at, float slope, const float* x,
                                    const float* y, float& result) {
   using table_detail::bracket_value;

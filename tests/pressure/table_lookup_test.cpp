@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "pressure/pressure.h"
 
@@ -76,6 +77,26 @@ TEST(TableLookup, CasesTable) {
       interpolate_table(c.x, c.y, c.n, c.v, result);
     EXPECT_EQ(result, c.expected) << c.name;
     EXPECT_TRUE(std::isfinite(result)) << c.name;
+  }
+}
+
+// A prepared abscissa (bisection, guessed rows carried from look-up to look-up) finds the row
+// of the plain scan for every argument, on sorted, flat and unsorted abscissae.
+TEST(TableLookup, PreparedAxisFindsTheScanRow) {
+  const float sorted[] = {0.0f, 0.04f, 0.08f, 0.08f, 0.2f, 0.5f, 0.9f, 1.0f};
+  const float unsorted[] = {0.0f, 0.5f, 0.2f, 0.9f, 0.3f, 1.0f};
+  const float args[] = {-1.0f, 0.0f, 0.02f, 0.08f, 0.0800001f,    0.3f,  0.95f, 0.3f,
+                        0.04f, 1.0f, 2.0f,  0.5f,  std::nanf(""), 0.19f, 0.9f,  0.01f};
+  for (const auto& [x, n] : {std::pair{sorted, 8}, std::pair{unsorted, 6}, std::pair{kOneX, 1}}) {
+    const TableAxis axis = prepare_axis(x, n);
+    EXPECT_EQ(axis.sorted, x != unsorted);
+    for (const float v : args) {
+      EXPECT_EQ(locate_in_table(axis, v).row, locate_in_table(x, n, v).row) << n << " at " << v;
+      const TablePoint at = locate_in_table(x, n, v);
+      EXPECT_EQ(locate_undersaturated(at, v - 0.1f, axis).bubble_row,
+                locate_undersaturated(at, v - 0.1f, x).bubble_row)
+          << n << " bubble point below " << v;
+    }
   }
 }
 
