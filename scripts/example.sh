@@ -3,6 +3,8 @@
 # Usage: scripts/example.sh [example-name]   (default: waterflood)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/debian_packages.sh
+ensure_debian_packages "${QUELM_BUILD_PACKAGES[@]}" "${QUELM_TOOLKIT_PACKAGES[@]}"
 name=${1:-waterflood}
 [ -f "examples/$name/BE3.DAT" ] || { echo "no example named $name under examples/" >&2; exit 2; }
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -11,5 +13,9 @@ cmake --build --preset default -j "$jobs" --target quelm
 run=$(mktemp -d "${TMPDIR:-/tmp}/quelm-$name.XXXXXX")
 cp "examples/$name/BE3.DAT" "$run/"
 (cd "$run" && "$OLDPWD/build/default/quelm")
+for command in tables plot vtk; do
+  QUELM="$PWD/build/default/quelm" post/quelm-results "$command" "$run" >/dev/null
+done
 echo "The outputs of the $name example are in $run:"
 ls -1 "$run"
+echo "Its tables, figures and ParaView series (quelm-results) are in $run/results/."

@@ -1,0 +1,23 @@
+# Sourced by example.sh and test.sh: makes sure the Debian packages named in "$@" are installed.
+# As root it installs the missing ones (apt-get update first); otherwise it prints the exact
+# apt-get line to run and stops the calling script.
+ensure_debian_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing the missing Debian packages: ${missing[*]}"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  else
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}
+# The build, the tests and the results toolkit (Debian's python3 only).
+QUELM_BUILD_PACKAGES=(g++ cmake libgtest-dev)
+QUELM_TOOLKIT_PACKAGES=(python3 python3-numpy python3-matplotlib)
+QUELM_TEST_PACKAGES=(python3-pytest python3-vtk9)
