@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "driver/startup.h"
+#include "driver/startup.h"
 #include "recordio/recordio.h"
 #include "wells/wells.h"
 
@@ -21,7 +23,6 @@ namespace {
 using recordio::Status;
 using recordio::Target;
 
-constexpr const char* kDeckName = "BE3.DAT";
 // The readers echo on the report and the geometry reader writes the summary heading: during a
 // check both go to the null device, so that no file is created or touched.
 constexpr const char* kNullDevice = "/dev/null";
@@ -494,24 +495,19 @@ void period_positions(const Entries& entries, std::size_t begin, std::size_t end
 
 }  // namespace
 
-void check_deck(Domain& s, CheckedDeck& deck, const DeckReaders& readers) {
+void check_deck(Domain& s, CheckedDeck& deck) {
   RunFiles files;
   PositionRecorder recorder;
   files.deck.open(kDeckName, Status::kOld);
   files.deck.set_position_sink(&recorder);
   deck.last_line = last_nonblank_line(kDeckName);
-  s.deck_lines += files.deck.read(QFMT("(A12)"),
-                                  {Target::text("the report file name", s.REPORTNAME.data(), 12)});
-  s.deck_lines += files.deck.read(
-      QFMT("(A12)"), {Target::text("the summary file name", s.SUMMARYNAME.data(), 12)});
-  deck.report_name = trimmed(s.REPORTNAME.data(), s.REPORTNAME.size());
-  deck.summary_name = trimmed(s.SUMMARYNAME.data(), s.SUMMARYNAME.size());
-  readers.check_output_name(files, "report", deck.report_name, "");
-  readers.check_output_name(files, "summary", deck.summary_name, deck.report_name);
+  read_output_names(s, files);
+  deck.report_name = name_of(s.REPORTNAME);
+  deck.summary_name = name_of(s.SUMMARYNAME);
   files.report.open(kNullDevice, Status::kUnknown);
   files.summary.open(kNullDevice, Status::kUnknown);
 
-  readers.read_initial_data(s, files);
+  read_initial_data(s, files);
   deck.initial_data_lines = files.deck.line();
   const std::size_t initial_end = recorder.entries.size();
   std::vector<std::size_t> period_ends;
@@ -519,7 +515,7 @@ void check_deck(Domain& s, CheckedDeck& deck, const DeckReaders& readers) {
   // the end of the file fails here with the message the run gives when it reaches it.
   do {
     const int first = files.deck.line() + 1;
-    readers.read_data_period(s, files);
+    read_data_period(s, files);
     deck.periods.push_back(capture_period(s, first, files.deck.line()));
     period_ends.push_back(recorder.entries.size());
   } while (files.deck.line() < deck.last_line);
@@ -705,11 +701,11 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
   return j.text;
 }
 
-int run_deck_check(bool json, const DeckReaders& readers) {
+int run_deck_check(bool json) {
   auto state = std::make_unique<Domain>();
   CheckedDeck deck;
   try {
-    check_deck(*state, deck, readers);
+    check_deck(*state, deck);
   } catch (const RunError& e) {
     std::fprintf(stderr, "quelm: %s\n", e.what());
     return 1;

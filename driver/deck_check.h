@@ -30,15 +30,6 @@
 
 namespace quelm {
 
-// The driver's own deck steps, handed over by the driver so that the check reads the deck with
-// exactly the code (and so the error messages) of a run.
-struct DeckReaders {
-  void (*check_output_name)(const RunFiles& files, const char* what, const std::string& name,
-                            const std::string& other);
-  void (*read_initial_data)(Domain& s, RunFiles& files);
-  void (*read_data_period)(Domain& s, RunFiles& files);
-};
-
 // One well of a well definition, as read.
 struct CheckedWell {
   std::string id;
@@ -73,13 +64,13 @@ struct CheckedDeck {
 
 // Reads the deck BE3.DAT of the working directory into `s` and `deck`; throws RunError at the
 // first fault with the message a run gives. Output units are opened on the null device only.
-void check_deck(Domain& s, CheckedDeck& deck, const DeckReaders& readers);
+void check_deck(Domain& s, CheckedDeck& deck);
 
 std::string deck_summary(const Domain& s, const CheckedDeck& deck);
 std::string deck_json(const Domain& s, const CheckedDeck& deck);
 
 // `quelm --check [--json]`: prints the summary (or JSON) on stdout and returns 0, or prints the
 // first error on stderr and returns 1.
-int run_deck_check(bool json, const DeckReaders& readers);
+int run_deck_check(bool json);
 
 }  // namespace quelm
