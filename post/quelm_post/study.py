@@ -79,17 +79,18 @@ def number_text(value, width, integer):
         s = str(int(value))
         return s if len(s) <= width else None
     target = np.float32(value)
-    best = None
     for digits in range(1, 10):
         g = f"{value:.{digits}g}"
-        for s in (g, re.sub(r"^(-?)0\.", r"\1.", g), _compact_exponent(f"{value:.{digits - 1}E}")):
-            if np.float32(float(s)) == target and (best is None or len(s) < len(best)):
-                best = s
-        if best is not None:
-            break
-    if best is not None and "." not in best and "E" not in best and "e" not in best:
-        best += ".0" if len(best) + 2 <= width else ""  # a real stays a real where it fits
-    return best if best is not None and len(best) <= width else None
+        if np.float32(float(g)) != target:
+            continue
+        if "." not in g and "e" not in g and len(g) + 2 <= width:
+            g += ".0"  # a real stays a real where it fits
+        # The plain form where it fits, else a compact exponent or no leading zero.
+        for s in (g, _compact_exponent(f"{value:.{digits - 1}E}"), re.sub(r"^(-?)0\.", r"\1.", g)):
+            if len(s) <= width and np.float32(float(s)) == target:
+                return s
+        return None
+    return None
 
 
 def _compact_exponent(s):
