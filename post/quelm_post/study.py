@@ -650,6 +650,7 @@ def _sensitivity_figure(plt, study, at, ok, name):
         ax.annotate(f"{x_lo:g}", (y_at_lo, n), ha="center", va="bottom", fontsize=8)
         ax.annotate(f"{x_hi:g}", (y_at_hi, n), ha="center", va="top", fontsize=8)
     ax.axvline(y0, color="k", lw=1)
+    ax.margins(x=0.08)
     ax.set_yticks(range(len(bars)), [b[0] for b in bars])
     ax.set_xlabel(f"{name} (base case {y0:.4g}); labels: parameter values at the ends")
     ax.set_title(f"Sensitivity of {name}, one parameter at a time")
