@@ -43,9 +43,13 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
   w.ny = ny;
   w.nz = nz;
 
-  // Clear the band only: nothing outside it is ever read.
-  for (int i = 1; i <= n; ++i) {
-    for (int j = std::max(i - h, 1); j <= std::min(i + h, n); ++j) w.A(i, j) = 0.0f;
+  // Clear the band only: nothing outside it is ever read. With one row (NY 1) the placements
+  // below write every band entry of the grid (offsets -NZ, -1, 0, +1, +NZ), so there is
+  // nothing left to clear.
+  if (ny != 1) {
+    for (int i = 1; i <= n; ++i) {
+      for (int j = std::max(i - h, 1); j <= std::min(i + h, n); ++j) w.A(i, j) = 0.0f;
+    }
   }
 
   // The placement tests look at the number m alone: an absent neighbour whose number still
@@ -86,12 +90,92 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
 // product formed in single precision (the same value as the exact product rounded once), and
 // each partial sum rounded; the quotients and differences around them are formed in double and
 // rounded when stored.
+namespace {
+
+// The elimination for a half-bandwidth H known at compile time (1 or 2 on the grids the
+// capacity allows): the same loops, bounds, products and roundings as the general code, with
+// the rows away from the ends of the band taking fixed-length loops.
+template <int H>
+void band_crout_fixed(microbial::Work& w, int n) {
+  // A(i, j) of the band, unchecked.
+  auto A = [&w](int i, int j) -> float& { return w.band[i - 1][j - i + microbial::kCapHalfBand]; };
+  for (int i = 1; i <= n; ++i) {
+    if (i >= H + 2 && i <= n - H) {
+#pragma GCC unroll 4
+      for (int jj = 0; jj <= H; ++jj) {
+        const int j = i - H + jj;
+        float sum = 0.0f;
+#pragma GCC unroll 4
+        for (int kk = 0; kk < jj; ++kk) {
+          const int k = i - H + kk;
+          sum = sum + A(i, k) * A(k, j);
+        }
+        A(i, j) = A(i, j) - sum;
+      }
+      if (A(i, i) == 0.0f) throw_zero_pivot(w, i);
+#pragma GCC unroll 4
+      for (int jj = 1; jj <= H; ++jj) {
+        const int j = i + jj;
+        float sum = 0.0f;
+#pragma GCC unroll 4
+        for (int k = j - H; k <= i - 1; ++k) sum = sum + A(i, k) * A(k, j);
+        A(i, j) = static_cast<float>((double(A(i, j)) - double(sum)) / double(A(i, i)));
+      }
+      continue;
+    }
+    const int j0 = std::max(i - H, 1);
+    for (int j = j0; j <= i; ++j) {
+      if (j == 1) continue;
+      float sum = 0.0f;
+      for (int k = j0; k <= j - 1; ++k) sum = sum + A(i, k) * A(k, j);
+      A(i, j) = A(i, j) - sum;
+    }
+    if (A(i, i) == 0.0f) throw_zero_pivot(w, i);
+    if (i == n) continue;
+    for (int j = i + 1; j <= std::min(i + H, n); ++j) {
+      float sum = 0.0f;
+      if (i != 1) {
+        for (int k = std::max(j - H, 1); k <= i - 1; ++k) sum = sum + A(i, k) * A(k, j);
+      }
+      A(i, j) = static_cast<float>((double(A(i, j)) - double(sum)) / double(A(i, i)));
+    }
+  }
+
+  w.Y[0] = static_cast<float>(double(w.R[0]) / double(A(1, 1)));
+  for (int i = 2; i <= n; ++i) {
+    float sum = 0.0f;
+    if (i > H) {
+#pragma GCC unroll 4
+      for (int k = i - H; k <= i - 1; ++k) sum = sum + A(i, k) * w.Y[k - 1];
+    } else {
+      for (int k = 1; k <= i - 1; ++k) sum = sum + A(i, k) * w.Y[k - 1];
+    }
+    w.Y[i - 1] = static_cast<float>((double(w.R[i - 1]) - double(sum)) / double(A(i, i)));
+  }
+
+  w.X[n - 1] = w.Y[n - 1];
+  for (int i = n - 1; i >= 1; --i) {
+    float sum = 0.0f;
+    if (i + H <= n) {
+#pragma GCC unroll 4
+      for (int k = i + 1; k <= i + H; ++k) sum = sum + A(i, k) * w.X[k - 1];
+    } else {
+      for (int k = i + 1; k <= n; ++k) sum = sum + A(i, k) * w.X[k - 1];
+    }
+    w.X[i - 1] = w.Y[i - 1] - sum;
+  }
+}
+
+}  // namespace
+
 void band_crout_solve(microbial::Work& w, int n, int bandwidth) {
   const int h = (bandwidth - 1) / 2;
   if (n < 1 || n > microbial::kCapUnknowns || h < 0 || h > microbial::kCapHalfBand) {
     throw RunError("step " + std::to_string(w.step) +
                    ": system outside the capacity of the microbial transport solve");
   }
+  if (h == 1) return band_crout_fixed<1>(w, n);
+  if (h == 2) return band_crout_fixed<2>(w, n);
 
   for (int i = 1; i <= n; ++i) {
     const int j0 = std::max(i - h, 1);
