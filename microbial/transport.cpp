@@ -144,6 +144,7 @@ void build_transport_equations(Domain& s, int component) {
         auto put = [](float& target, double value) { target = static_cast<float>(value); };
 
         // Interior terms: x, y, z.
+#pragma GCC unroll 3
         for (const Axis& d : axes) {
           if (d.pos <= 1 || d.pos >= d.n) continue;
           const double rd = double(d.r) * double(d.d);
@@ -156,6 +157,7 @@ void build_transport_equations(Domain& s, int component) {
         // block and the next two inward (the farther one explicit with full weight); at an
         // inflow end advection sees zero concentration outside, at an outflow end it acts
         // through the next block inward.
+#pragma GCC unroll 3
         for (const Axis& d : axes) {
           if (d.pos != 1 || d.n <= 1) continue;
           const double r2d = 2.0 * d.r * double(d.d);
@@ -176,6 +178,7 @@ void build_transport_equations(Domain& s, int component) {
           }
         }
         // Last ends: x, y, z.
+#pragma GCC unroll 3
         for (const Axis& d : axes) {
           if (d.pos != d.n || d.n <= 1) continue;
           const double r2d = 2.0 * d.r * double(d.d);
