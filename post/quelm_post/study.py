@@ -163,16 +163,16 @@ def deck_value(lines, positions, key):
 
 
 class Parameter:
-    def __init__(self, spec, n):
-        self.keys = spec.get("keys") or ([spec["key"]] if "key" in spec else None)
+    def __init__(self, entry, n):
+        self.keys = entry.get("keys") or ([entry["key"]] if "key" in entry else None)
         if not self.keys:
             raise StudyError(f"parameter {n}: give key = \"section.NAME\" (or keys = [...])")
-        self.name = spec.get("name", self.keys[0])
-        self.values = spec.get("values")
-        self.low, self.high = spec.get("low"), spec.get("high")
-        self.scale = spec.get("scale", "linear")
-        self.digits = int(spec.get("digits", 4))
-        self.levels = spec.get("levels", 3)
+        self.name = entry.get("name", self.keys[0])
+        self.values = entry.get("values")
+        self.low, self.high = entry.get("low"), entry.get("high")
+        self.scale = entry.get("scale", "linear")
+        self.digits = int(entry.get("digits", 4))
+        self.levels = entry.get("levels", 3)
         if self.scale not in ("linear", "log"):
             raise StudyError(f"{self.name}: scale is linear or log, found {self.scale!r}")
         if self.low is not None and self.high is not None:
@@ -213,10 +213,10 @@ class Study:
         here = os.path.dirname(self.path)
         try:
             with open(self.path, "rb") as f:
-                spec = tomllib.load(f)
+                study_file = tomllib.load(f)
         except (OSError, tomllib.TOMLDecodeError) as e:
             raise StudyError(f"{path}: {e}") from None
-        st = spec.get("study", {})
+        st = study_file.get("study", {})
         if "deck" not in st:
             raise StudyError(f'{path}: [study] needs deck = "path/to/BE3.DAT"')
         self.deck_path = os.path.join(here, st["deck"])
@@ -225,19 +225,19 @@ class Study:
         self.quelm = os.path.abspath(quelm or os.path.join(here, st["quelm"])) if (
             quelm or "quelm" in st) else None
         self.timeout = float(st.get("timeout", 600))
-        self.parameters = [Parameter(p, n + 1) for n, p in enumerate(spec.get("parameter", []))]
+        self.parameters = [Parameter(p, n + 1) for n, p in enumerate(study_file.get("parameter", []))]
         if not self.parameters:
             raise StudyError(f"{path}: no [[parameter]] to vary")
         names = [p.name for p in self.parameters]
         if len(set(names)) != len(names):
             raise StudyError(f"{path}: two parameters share a name")
-        self.design = spec.get("design", {})
+        self.design = study_file.get("design", {})
         kind = self.design.get("kind")
         if kind not in DESIGNS:
             raise StudyError(f"{path}: [design] kind is one of {', '.join(DESIGNS)}, "
                              f"found {kind!r}")
         self.kind = kind
-        out = spec.get("outcomes", {})
+        out = study_file.get("outcomes", {})
         self.recovery_pv = [float(v) for v in out.get("recovery_at_pv", [])]
         self.breakthrough_wor = float(out.get("breakthrough_wor", 0.1))
         self.here = here
