@@ -92,6 +92,8 @@ void assemble_block(Domain& s, float grav, int i, int j, int k) {
   if (cap) *cap = pressure::FaceCapture{};
 
   double go = 0, gw = 0, gg = 0;
+  // Unrolled, each face's offsets, arrays and transmissibility are fixed in the code.
+#pragma GCC unroll 6
   for (int f = 0; f < pressure::kFaces; ++f) {
     const FaceDef& fd = kFaceDefs[f];
     const int ni = i + fd.di, nj = j + fd.dj, nk = k + fd.dk;
