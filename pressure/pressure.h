@@ -18,6 +18,10 @@ struct TablePoint {
   int n = 0;    // rows of the table
   int row = 0;  // first 0-based row >= 1 with x[row] > v; n at or above the table end
   float v = 0;
+  // Below the table end: whether the bracketing abscissae are equal, else v - x[row-1] and
+  // x[row] - x[row-1] in double, the same for every column read at this place.
+  bool flat = false;
+  double dv = 0, dx = 0;
 };
 namespace table_detail {
 
@@ -39,6 +43,15 @@ inline float bracket_value(const float* x, const float* y, int i, float v) {
   return static_cast<float>((dy * dv) / dx + double(y[i - 1]));
 }
 
+// The parts of bracket_value that depend on the abscissa alone, for a point below the end.
+inline void prepare_bracket(TablePoint& at, const float* x) {
+  const int i = at.row;
+  at.flat = x[i] == x[i - 1];
+  if (at.flat) return;
+  at.dv = double(at.v) - double(x[i - 1]);
+  at.dx = double(x[i]) - double(x[i - 1]);
+}
+
 }  // namespace table_detail
 
 // The place of v (inline: the look-ups run several times per block and step).
@@ -53,13 +66,26 @@ inline TablePoint locate_in_table(const float* x, int n, float v) {
   }
   // Below X(1) the scan still starts at entry 2: the first segment is extended, not clipped.
   at.row = table_detail::first_above(x, n, v);
+  table_detail::prepare_bracket(at, x);
   return at;
 }
 
 // interpolate_table(x, y, at.n, at.v, result) with the scan already done.
 inline void interpolate_at(const TablePoint& at, const float* x, const float* y, float& result) {
   if (at.n <= 0) return;  // an empty table has nothing to give; the caller's value stands
-  result = at.row == at.n ? y[at.n - 1] : table_detail::bracket_value(x, y, at.row, at.v);
+  if (at.row == at.n) {
+    result = y[at.n - 1];
+    return;
+  }
+  // bracket_value(x, y, at.row, at.v) with the abscissa parts taken from the point.
+  const int i = at.row;
+  if (at.flat) {
+    result = y[i - 1];
+    return;
+  }
+  (void)x;
+  const double dy = double(y[i]) - double(y[i - 1]);
+  result = static_cast<float>((dy * at.dv) / at.dx + double(y[i - 1]));
 }
 
 // An abscissa prepared for a sweep of look-ups. Whether it is nondecreasing is checked once;
@@ -109,6 +135,7 @@ inline TablePoint locate_in_table(const TableAxis& a, float v) {
     return at;
   }
   at.row = table_detail::first_above_below_end(a, v);
+  table_detail::prepare_bracket(at, a.x);
   return at;
 }
 
