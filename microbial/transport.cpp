@@ -141,6 +141,10 @@ void build_transport_equations(Domain& s, int component) {
         auto along = [&](const Axis& d, int t) {
           return conc(i + t * d.di, j + t * d.dj, k + t * d.dk);
         };
+        // The next block along the line, which the branches below use only where it exists.
+        auto next = [&](const Axis& d, int t) -> double {
+          return s.C(i + t * d.di, j + t * d.dj, base + k + t * d.dk);
+        };
         auto put = [](float& target, double value) { target = static_cast<float>(value); };
 
         // Interior terms: x, y, z.
@@ -151,7 +155,7 @@ void build_transport_equations(Domain& s, int component) {
           put(*d.lo, rd + d.a);
           put(*d.hi, rd - d.a);
           put(md, double(md) - 2.0 * d.r * double(d.d));
-          put(mr, double(mr) - along(d, -1) * double(*d.lo) - along(d, 1) * double(*d.hi));
+          put(mr, double(mr) - next(d, -1) * double(*d.lo) - next(d, 1) * double(*d.hi));
         }
         // First ends: x, y, z. Dispersion uses the one-sided second difference over the end
         // block and the next two inward (the farther one explicit with full weight); at an
@@ -169,11 +173,11 @@ void build_transport_equations(Domain& s, int component) {
           if (d.a >= 0.0f) {
             put(*d.hi, -2.0 * d.r * double(d.d));
             put(md, double(md) + double(d.r) * double(d.d) - 2.0 * double(d.a));
-            put(mr, double(mr) + r2d * along(d, 1) - r2d * along(d, 2));
+            put(mr, double(mr) + r2d * next(d, 1) - r2d * along(d, 2));
           } else {
             put(*d.hi, -2.0 * double(d.a) - 2.0 * d.r * double(d.d));
             put(md, double(md) + double(d.r) * double(d.d));
-            put(mr, double(mr) + 2.0 * (double(d.r) * double(d.d) + double(d.a)) * along(d, 1) -
+            put(mr, double(mr) + 2.0 * (double(d.r) * double(d.d) + double(d.a)) * next(d, 1) -
                         r2d * along(d, 2));
           }
         }
@@ -185,19 +189,19 @@ void build_transport_equations(Domain& s, int component) {
           if (&d == &axes[2] && d.n == 2) {
             // Two layers: the lower layer takes the upper layer's material (either sign of az).
             put(*d.lo, 2.0 * double(d.a));
-            put(mr, double(mr) - 2.0 * double(d.a) * along(d, -1));
+            put(mr, double(mr) - 2.0 * double(d.a) * next(d, -1));
             continue;
           }
           *d.hi = 0.0f;
           if (d.a >= 0.0f) {
             put(*d.lo, 2.0 * double(d.a) - 2.0 * d.r * double(d.d));
             put(md, double(md) + double(d.r) * double(d.d));
-            put(mr, double(mr) + 2.0 * (double(d.r) * double(d.d) - double(d.a)) * along(d, -1) -
+            put(mr, double(mr) + 2.0 * (double(d.r) * double(d.d) - double(d.a)) * next(d, -1) -
                         r2d * along(d, -2));
           } else {
             put(*d.lo, -2.0 * d.r * double(d.d));
             put(md, double(md) + double(d.r) * double(d.d) + 2.0 * double(d.a));
-            put(mr, double(mr) + r2d * along(d, -1) - r2d * along(d, -2));
+            put(mr, double(mr) + r2d * next(d, -1) - r2d * along(d, -2));
           }
         }
 
@@ -205,7 +209,7 @@ void build_transport_equations(Domain& s, int component) {
         if (microbe) {
           put(md, double(md) + (double(mu) - double(s.KDECAY) - double(s.KCLOG)) * dt * 0.5);
         }
-        const double c0 = conc(i, j, k);
+        const double c0 = s.C(i, j, base + k);
         put(mr, double(mr) - (double(md) + 2.0) * c0);
 
         if (!microbe) {
