@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
-#include "driver/startup.h"
 #include "driver/startup.h"
 #include "recordio/recordio.h"
 #include "wells/wells.h"
@@ -227,49 +228,49 @@ void list_member(Json& j, std::string_view name, const std::vector<float>& v) {
   j.close(']');
 }
 
+using TableColumn = std::pair<std::string_view, const std::array<float, kMaxTableRows>*>;
+
+// One table: its row count and each column as read (or as derived, for the slopes).
+void table_member(Json& j, std::string_view name, int rows,
+                  std::initializer_list<TableColumn> columns) {
+  j.key(name);
+  j.open('{');
+  j.member("rows", rows);
+  for (const auto& [column, values] : columns) rows_member(j, column, *values, rows);
+  j.close('}');
+}
+
 void tables_json(Json& j, const Domain& s) {
   j.key("tables");
   j.open('{');
-  j.key("rockfluid");
-  j.open('{');
   const RockFluidTable& rf = s.rockfluid;
-  j.member("rows", rf.n);
-  rows_member(j, "SAT", rf.SAT, rf.n);
-  rows_member(j, "KRO", rf.KRO, rf.n);
-  rows_member(j, "KRW", rf.KRW, rf.n);
-  rows_member(j, "KRG", rf.KRG, rf.n);
-  rows_member(j, "PCOW", rf.PCOW, rf.n);
-  rows_member(j, "PCGO", rf.PCGO, rf.n);
-  j.close('}');
-  j.key("oil");
-  j.open('{');
-  j.member("rows", s.oil.n);
-  rows_member(j, "P", s.oil.P, s.oil.n);
-  rows_member(j, "MUO", s.oil.MUO, s.oil.n);
-  rows_member(j, "BO", s.oil.BO, s.oil.n);
-  rows_member(j, "RSO", s.oil.RSO, s.oil.n);  // as stored: SCF/STB times 0.17809
-  rows_member(j, "DBODP", s.oil.DBODP, s.oil.n);
-  rows_member(j, "DRSODP", s.oil.DRSODP, s.oil.n);
-  j.close('}');
-  j.key("water");
-  j.open('{');
-  j.member("rows", s.water.n);
-  rows_member(j, "P", s.water.P, s.water.n);
-  rows_member(j, "MUW", s.water.MUW, s.water.n);
-  rows_member(j, "BW", s.water.BW, s.water.n);
-  rows_member(j, "RSW", s.water.RSW, s.water.n);
-  rows_member(j, "DBWDP", s.water.DBWDP, s.water.n);
-  rows_member(j, "DRSWDP", s.water.DRSWDP, s.water.n);
-  j.close('}');
-  j.key("gas");
-  j.open('{');
-  j.member("rows", s.gas.n);
-  rows_member(j, "P", s.gas.P, s.gas.n);
-  rows_member(j, "MUG", s.gas.MUG, s.gas.n);
-  rows_member(j, "BG", s.gas.BG, s.gas.n);
-  rows_member(j, "CR", s.gas.CR, s.gas.n);
-  rows_member(j, "DBGDP", s.gas.DBGDP, s.gas.n);
-  j.close('}');
+  table_member(j, "rockfluid", rf.n,
+               {{"SAT", &rf.SAT},
+                {"KRO", &rf.KRO},
+                {"KRW", &rf.KRW},
+                {"KRG", &rf.KRG},
+                {"PCOW", &rf.PCOW},
+                {"PCGO", &rf.PCGO}});
+  // RSO and RSW as stored: SCF/STB times 0.17809.
+  const OilTable& o = s.oil;
+  table_member(j, "oil", o.n,
+               {{"P", &o.P},
+                {"MUO", &o.MUO},
+                {"BO", &o.BO},
+                {"RSO", &o.RSO},
+                {"DBODP", &o.DBODP},
+                {"DRSODP", &o.DRSODP}});
+  const WaterTable& w = s.water;
+  table_member(j, "water", w.n,
+               {{"P", &w.P},
+                {"MUW", &w.MUW},
+                {"BW", &w.BW},
+                {"RSW", &w.RSW},
+                {"DBWDP", &w.DBWDP},
+                {"DRSWDP", &w.DRSWDP}});
+  const GasTable& g = s.gas;
+  table_member(j, "gas", g.n,
+               {{"P", &g.P}, {"MUG", &g.MUG}, {"BG", &g.BG}, {"CR", &g.CR}, {"DBGDP", &g.DBGDP}});
   j.member("PBINIT", s.PBINIT);
   j.member("MUOSLP", s.MUOSLP);
   j.member("BOSLP", s.BOSLP);
