@@ -5,8 +5,8 @@
 #include <array>
 #include <initializer_list>
 
-#include "driver/run_files.h"
 #include "driver/report_formats.h"
+#include "driver/run_files.h"
 #include "recordio/recordio.h"
 
 namespace quelm::deck {

@@ -21,8 +21,8 @@ void evaluate_block_properties(const Domain& s, int i, int j, int k, float p,
   evaluate_block_properties(s, prepare_table_axes(s), i, j, k, p, out);
 }
 
-void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k,
-                               float p, BlockProperties& out) {
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k, float p,
+                               BlockProperties& out) {
   const OilTable& o = s.oil;
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;

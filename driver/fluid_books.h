@@ -17,8 +17,8 @@ struct BlockProperties {
 struct TableAxes;
 void evaluate_block_properties(const Domain& s, int i, int j, int k, float p, BlockProperties& out);
 // The same with the table abscissae prepared once for a sweep.
-void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k,
-                               float p, BlockProperties& out);
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k, float p,
+                               BlockProperties& out);
 // SW cw + SG cg + SO co + CR with the block's current saturations.
 float block_total_compressibility(const Domain& s, int i, int j, int k,
                                   const BlockProperties& props);

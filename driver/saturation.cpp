@@ -263,7 +263,8 @@ void track_bubble_points(Domain& s) {
         // The solution ratio the oil would have with all the free gas dissolved, and the
         // bubble point of that ratio by the inverse look-up of the oil table.
         const float rt = f(double(sg) * bo / (double(so) * bg) + rs);
-        interpolate_at(locate_in_table(axes.oil_rso, rt), o.RSO.data(), o.P.data(), s.PBUB(i, j, k));
+        interpolate_at(locate_in_table(axes.oil_rso, rt), o.RSO.data(), o.P.data(),
+                       s.PBUB(i, j, k));
       }
 }
 

@@ -32,9 +32,13 @@ void ScratchDir::write(const std::string& name, const std::string& content) cons
   f << content;
 }
 
-std::string ScratchDir::read(const std::string& name) const { return read_file(path_ / name); }
+std::string ScratchDir::read(const std::string& name) const {
+  return read_file(path_ / name);
+}
 
-bool ScratchDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+bool ScratchDir::exists(const std::string& name) const {
+  return fs::exists(path_ / name);
+}
 
 std::string read_file(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
@@ -59,6 +63,8 @@ RunResult run_quelm_in(const fs::path& dir, const std::string& args) {
   return r;
 }
 
-fs::path source_dir() { return fs::path(QUELM_SOURCE_DIR); }
+fs::path source_dir() {
+  return fs::path(QUELM_SOURCE_DIR);
+}
 
 }  // namespace quelm::testing

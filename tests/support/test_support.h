@@ -21,9 +21,9 @@ class ScratchDir {
 };
 
 struct RunResult {
-  int status = -1;      // exit status of the quelm process
-  std::string out;      // standard output
-  std::string err;      // standard error
+  int status = -1;  // exit status of the quelm process
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // Runs the quelm binary in `dir` with optional arguments.
