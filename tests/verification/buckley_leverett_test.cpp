@@ -188,10 +188,9 @@ TEST(BuckleyLeverettBalance, EveryStepKeepsOilAndWaterBalances) {
       times.push_back(std::strtod(line.c_str() + at + 28, nullptr));
   ASSERT_EQ(times.size(), blocks.size());
   for (std::size_t b = 0; b < blocks.size(); ++b) {
-    // The long period starts at day 1 from DELT0 = 1 day, which is rejected twice; a repeated
-    // attempt starts from the pore volumes and formation volume factors of the rejected one,
-    // so the balances of that step (at 1.38 days) reach 0.08 %. Every other step keeps 0.05 %.
-    const double bound = times[b] > 1.0 && times[b] < 2.0 ? 0.1 : 0.05;
+    // Repeated attempts start from the pore volumes and formation volume factors of the
+    // rejected one; the deck's step sizes keep even those steps within the bound.
+    const double bound = 0.05;
     EXPECT_LE(std::fabs(blocks[b][0]), bound) << "oil balance at day " << times[b];
     EXPECT_LE(std::fabs(blocks[b][2]), bound) << "water balance at day " << times[b];
   }

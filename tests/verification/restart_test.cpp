@@ -119,12 +119,20 @@ TEST(Restart, HalfRunPlusRestartedHalfMatchesTheUninterruptedRun) {
   }
 
   // Run as a deck, the restart deck starts from the first run's end: its initial pressure, oil
-  // and water maps print exactly as the first run's final maps. (The gas map is not compared:
-  // SG restarts as 1 - SO - SW, which the explicit update does not keep at zero.)
-  for (const char* heading : kMaps)
-    EXPECT_EQ(map_lines(rest.report, heading, false, kBlocks),
-              map_lines(half.report, heading, true, kBlocks))
-        << heading;
+  // and water maps print as the first run's final maps. The restart deck holds P to two and the
+  // saturations to five decimals, so a value that lies on a rounding boundary of the map's
+  // fewer digits (2307.4996 written as 2307.50, mapped as 2308.) may move by one unit of the
+  // map's last digit; nothing more. (The gas map is not compared: SG restarts as 1 - SO - SW,
+  // which the explicit update does not keep at zero.)
+  for (const char* heading : kMaps) {
+    const auto a = map_values(map_lines(rest.report, heading, false, kBlocks));
+    const auto b = map_values(map_lines(half.report, heading, true, kBlocks));
+    ASSERT_EQ(a.size(), std::size_t(kBlocks)) << heading;
+    ASSERT_EQ(b.size(), std::size_t(kBlocks)) << heading;
+    const double unit = std::string(heading) == kMaps[0] ? 1.0 : 0.001;
+    for (int i = 0; i < kBlocks; ++i)
+      EXPECT_LE(std::fabs(a[i] - b[i]), 1.01 * unit) << heading << " block " << i + 1;
+  }
 }
 
 TEST(Restart, ARestartDeckWithNoStepsEndsAtOnce) {
