@@ -60,6 +60,18 @@ TEST(DeckCheckTest, SummaryOfAGoodDeckAndNothingWritten) {
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"BE3.DAT"});
 }
 
+TEST(DeckCheckTest, WarnsOfARestartDeckTheRunWouldRefuseToOverwrite) {
+  ScratchDir dir;
+  dir.write("BE3.DAT", join(deck_lines("wf_small")));  // KRST = 1
+  const std::string warning = "warning: RESTAR3C.DAT already exists here";
+  EXPECT_EQ(run_quelm_in(dir.path(), "--check").out.find(warning), std::string::npos);
+  dir.write("RESTAR3C.DAT", "from an earlier run\n");
+  const RunResult r = run_quelm_in(dir.path(), "--check");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("RESTAR3C.DAT"), "from an earlier run\n");
+}
+
 // Each bad deck fails the check with exactly the first error line of a run, and the check
 // leaves the folder as it found it.
 TEST(DeckCheckTest, FirstErrorIsTheRunsError) {
