@@ -3,9 +3,9 @@
 
 #include <array>
 
-namespace quelm::driver {
+#include "driver/capacities.h"
 
-inline constexpr int kWorkBlocks = 100;  // grid capacity, 50 x 1 x 2
+namespace quelm::driver {
 
 // What the last saturation sweep captured for its listings, block by block in sweep order, and
 // its per-sweep look-up caches.
@@ -20,11 +20,11 @@ struct Work {
   int swept_blocks = 0;                  // blocks captured by the last sweep
   bool update_listing = false;           // debug switch on during the last sweep
   bool compressibility_listing = false;  // the last sweep ran on a block-property listing step
-  std::array<UpdateBlock, kWorkBlocks> blocks{};
+  std::array<UpdateBlock, kMaxBlocks> blocks{};
 
   // Water density at block pressure and PCOW at the block's current SW, by block index.
-  std::array<float, kWorkBlocks> water_density{};
-  std::array<float, kWorkBlocks> pcow{};
+  std::array<float, kMaxBlocks> water_density{};
+  std::array<float, kMaxBlocks> pcow{};
 };
 
 }  // namespace quelm::driver

@@ -17,8 +17,6 @@ inline float f(double v) {
   return static_cast<float>(v);
 }
 
-static_assert(driver::kWorkBlocks == kMaxBlocks, "driver work sized for the grid capacity");
-
 inline int block_index(int i, int j, int k) {
   return Grid::index(i, j, k);
 }

@@ -8,23 +8,13 @@
 #include <cassert>
 #include <cstdint>
 
+#include "driver/capacities.h"
 #include "driver/driver_work.h"
 #include "microbial/microbial_work.h"
 #include "output/output_work.h"
 #include "pressure/pressure_work.h"
 
 namespace quelm {
-
-// ---------------------------------------------------------------------------------------------
-// Capacities, in one place.
-inline constexpr int kMaxNX = 50;
-inline constexpr int kMaxNY = 1;
-inline constexpr int kMaxNZ = 2;
-inline constexpr int kMaxBlocks = kMaxNX * kMaxNY * kMaxNZ;
-inline constexpr int kMaxTableRows = 40;
-inline constexpr int kMaxWells = 15;
-inline constexpr int kComponents = 2;  // 1 nutrient, 2 microbe
-inline constexpr int kMaxRestartTail = 9999;
 
 // 1-based three-index array with capacity NI x NJ x NK.
 template <class T, int NI, int NJ, int NK>

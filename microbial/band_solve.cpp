@@ -9,10 +9,6 @@
 
 namespace quelm {
 
-static_assert(microbial::kCapNX == kMaxNX && microbial::kCapNY == kMaxNY &&
-                  microbial::kCapNZ == kMaxNZ,
-              "the transport work area must cover the grid capacity");
-
 namespace {
 
 [[noreturn]] void throw_zero_pivot(const microbial::Work& w, int m) {

@@ -21,6 +21,5 @@ void update_clogging(Domain& s);
 inline int memo_index(int i, int j, int k) {
   return Grid::index(i, j, k);
 }
-static_assert(kMaxBlocks == microbial::kCapUnknowns, "one memo slot per block");
 
 }  // namespace quelm

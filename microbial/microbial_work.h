@@ -7,14 +7,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "driver/capacities.h"
+
 namespace quelm::microbial {
 
-// Capacity of the transport grid: the state's 50 x 1 x 2 blocks (checked where the state is
-// defined). The band numbering runs K fastest, then J, then I, so the half-bandwidth is NY NZ.
-inline constexpr int kCapNX = 50;
-inline constexpr int kCapNY = 1;
-inline constexpr int kCapNZ = 2;
-inline constexpr int kCapUnknowns = kCapNX * kCapNY * kCapNZ;
+// Capacity of the transport grid: the state's blocks. The band numbering runs K fastest, then
+// J, then I, so the half-bandwidth is NY NZ.
+inline constexpr int kCapNX = kMaxNX;
+inline constexpr int kCapNY = kMaxNY;
+inline constexpr int kCapNZ = kMaxNZ;
+inline constexpr int kCapUnknowns = kMaxBlocks;
 inline constexpr int kCapHalfBand = kCapNY * kCapNZ;
 inline constexpr int kCapBandRow = 2 * kCapHalfBand + 1;
 

@@ -7,7 +7,6 @@ namespace quelm {
 namespace {
 
 using pressure::BlockProperties;
-static_assert(pressure::kWorkBlocks == kMaxBlocks, "pressure work sized to the grid capacity");
 
 // The six faces of a block in the order of evaluation, with the arrays each one fills.
 struct FaceDef {

@@ -3,10 +3,11 @@
 
 #include <array>
 
+#include "driver/capacities.h"
+
 namespace quelm::pressure {
 
-inline constexpr int kWorkBlocks = 50 * 1 * 2;  // grid capacity, linear block index
-inline constexpr int kFaces = 6;                // west, east, south, north, top, bottom
+inline constexpr int kFaces = 6;  // west, east, south, north, top, bottom
 
 // Fluid and rock-fluid properties of one block at its own start-of-step state.
 struct BlockProperties {
@@ -23,8 +24,8 @@ struct FaceCapture {
 };
 
 struct Work {
-  std::array<BlockProperties, kWorkBlocks> props{};  // by the grid's linear index
-  std::array<FaceCapture, kWorkBlocks> faces{};      // filled when the debug listing is on
+  std::array<BlockProperties, kMaxBlocks> props{};  // by the grid's linear index
+  std::array<FaceCapture, kMaxBlocks> faces{};      // filled when the debug listing is on
 };
 
 }  // namespace quelm::pressure
