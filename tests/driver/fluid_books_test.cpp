@@ -14,14 +14,6 @@ using books_test::make_domain;
 using books_test::set_blocks;
 using books_test::set_column;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
 // Two layers of two blocks of 1.0E6 ft3 pore volume at their bubble point (BO 1.2, RSO 40);
 // layer 1 with SO 0.6, SW 0.3, SG 0.1, layer 2 with SO 0.7, SW 0.3, no free gas.
 std::unique_ptr<Domain> two_layer_field() {
@@ -64,7 +56,7 @@ TEST(InitialFluidsTest, ReportInterleavesBlockLinesWithLayerBlocks) {
   auto s = two_layer_field();
   s->listings.block_property_interval = 1;
   compute_initial_fluids_in_place(*s);
-  const auto lines = lines_of(books_test::capture_report(
+  const auto lines = testing::crlf_records(books_test::capture_report(
       [&](recordio::OutputUnit& r) { write_initial_fluids_in_place(*s, r); }));
   ASSERT_EQ(lines.size(), 4u + 3u * 7u);
   EXPECT_EQ(lines[0].substr(0, 10), "   1  1  1");
@@ -79,7 +71,7 @@ TEST(InitialFluidsTest, ReportInterleavesBlockLinesWithLayerBlocks) {
   EXPECT_EQ(lines[23].substr(59), "     .0200");  // free gas, billion SCF
 
   s->listings.block_property_interval = 0;
-  const auto quiet = lines_of(books_test::capture_report(
+  const auto quiet = testing::crlf_records(books_test::capture_report(
       [&](recordio::OutputUnit& r) { write_initial_fluids_in_place(*s, r); }));
   ASSERT_EQ(quiet.size(), 3u * 7u);
   EXPECT_EQ(quiet[1], " LAYER  1 INITIAL FLUID VOLUMES:");

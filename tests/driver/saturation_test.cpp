@@ -169,21 +169,13 @@ TEST(TrackBubblePointsTest, DissolvesFreeGasAtTheLowerOfPressureAndBubblePoint) 
   EXPECT_EQ(s->PBUB(4, 1, 1), 1000.0f);  // a trace of gas is not tracked
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
 TEST(UpdateListingTest, InterleavesUpdateRecordsAndCompressibilityLinesByBlock) {
   auto s = two_block_waterflood();
   s->listings.debug = 1;
   s->listings.next_block_property = 1;  // N = 1 is a block-property listing step
   update_saturations(*s);
   auto listing = [&] {
-    return lines_of(
+    return testing::crlf_records(
         books_test::capture_report([&](recordio::OutputUnit& r) { write_update_listing(*s, r); }));
   };
   const auto lines = listing();
@@ -210,7 +202,7 @@ TEST(UpdateListingTest, InterleavesUpdateRecordsAndCompressibilityLinesByBlock) 
 TEST(OldNewListingTest, TwoRecordsPerBlock) {
   auto s = two_block_waterflood();
   update_saturations(*s);
-  const auto lines = lines_of(
+  const auto lines = testing::crlf_records(
       books_test::capture_report([&](recordio::OutputUnit& r) { write_old_new_listing(*s, r); }));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "   1  1  1    .101000E+04    .400000E+00    .500000E+00    .100000E+00");

@@ -14,19 +14,7 @@
 namespace quelm {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(pos, nl - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-    pos = nl + 1;
-  }
-  return out;
-}
+using testing::lines_of;
 
 const std::string kDashes = "            " + std::string(102, '-');
 

@@ -16,20 +16,7 @@
 
 namespace quelm::output_test {
 
-// Lines of a written file without their CR LF ends.
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(pos, nl - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-    pos = nl + 1;
-  }
-  return out;
-}
+using testing::lines_of;
 
 // Blank-separated numbers of a line, as a list-directed reader would take them.
 inline std::vector<double> numbers_of(const std::string& line) {

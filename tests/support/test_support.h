@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quelm::testing {
 
@@ -30,6 +31,10 @@ struct RunResult {
 RunResult run_quelm_in(const std::filesystem::path& dir, const std::string& args = "");
 
 std::string read_file(const std::filesystem::path& path);
+// The lines of a written file, without their line ends (LF, or CR LF).
+std::vector<std::string> lines_of(const std::string& text);
+// CR LF records of a report: the text of every record that ends with CR LF.
+std::vector<std::string> crlf_records(const std::string& text);
 // The source tree (for decks under tests/decks and examples/).
 std::filesystem::path source_dir();
 
