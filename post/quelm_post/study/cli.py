@@ -3,6 +3,7 @@
 import os
 import sys
 
+from .. import __version__
 from .common import CSV_NAME, StudyError
 from .execution import Progress, execute
 from .figures import figures
@@ -37,6 +38,7 @@ def main(argv=None):
     ap = argparse.ArgumentParser(
         prog="quelm-study",
         description="Runs the cases of a parameter study and gathers their outcomes.")
+    ap.add_argument("--version", action="version", version=f"quelm-study {__version__}")
     ap.add_argument("study", help="the study file (TOML)")
     ap.add_argument("--workers", type=int, help="local worker processes (default: one per core)")
     ap.add_argument("--scheduler", metavar="ADDRESS",
