@@ -1,9 +1,12 @@
 """Deck values rewritten in place: each in its own columns, every other byte kept."""
 
+import decimal
 import json
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 
 import numpy as np
 
@@ -13,14 +16,23 @@ INTEGER = re.compile(r"[-+]?\d+")
 NUMBER = re.compile(r"[-+]?(\d+\.?\d*|\.\d+)([EeDd]?[-+]?\d+)?")
 
 
-def read_positions(deck_dir, quelm):
-    """The parsed deck of `deck_dir` (quelm --check --json) with its "positions"."""
-    p = subprocess.run([quelm, "--check", "--json"], cwd=deck_dir, capture_output=True,
-                       text=True)
+def read_positions(deck_path, quelm):
+    """The parsed deck at `deck_path` (quelm --check --json) with its "positions". quelm reads
+    BE3.DAT of its working folder, so a deck of another name is checked as a copy of that name
+    in a scratch folder. A title byte that is not UTF-8 cannot stop the reading: the output is
+    decoded with such bytes replaced (positions are columns, which no text decoding moves)."""
+    with tempfile.TemporaryDirectory(prefix="quelm-study-") as scratch:
+        shutil.copyfile(deck_path, os.path.join(scratch, DECK))
+        p = subprocess.run([quelm, "--check", "--json"], cwd=scratch, capture_output=True)
+    out = p.stdout.decode("utf-8", errors="replace")
+    err = p.stderr.decode("utf-8", errors="replace").strip()
     if p.returncode != 0:
-        raise StudyError(f"{os.path.join(deck_dir, DECK)}: quelm refuses the deck: "
-                         f"{p.stderr.strip()}")
-    deck = json.loads(p.stdout)
+        # quelm names the deck BE3.DAT; the user knows it by its own name.
+        raise StudyError(f"{deck_path}: quelm refuses the deck: {err}")
+    try:
+        deck = json.loads(out)
+    except ValueError as e:
+        raise StudyError(f"{deck_path}: quelm --check --json gave no valid JSON ({e})") from None
     if "positions" not in deck:
         raise StudyError("this quelm gives no value positions with --check --json")
     return deck
@@ -37,9 +49,13 @@ def field_text(lines, pos):
     return body[first - 1:last]
 
 
-def number_text(value, width, integer):
-    """The shortest text of `value` that reads back as the same single-precision real (or the
-    integer), or None when even that is wider than `width`."""
+def number_text(value, width, integer, old=""):
+    """The text of `value` for a field of `width` columns that held `old`: the integer for an
+    integer field; for a real, the fewest significant digits that read back as the same
+    single-precision real, in the deck's own style: positional with a decimal point (20.0,
+    0.00025) where the old field had no exponent, else with the old field's exponent letter
+    (2.5E-4, 1.0D3). The other style, or no leading zero, when only that fits. None when
+    nothing fits."""
     if integer:
         if float(value) != int(value):
             return None
@@ -48,23 +64,26 @@ def number_text(value, width, integer):
     target = np.float32(value)
     for digits in range(1, 10):
         g = f"{value:.{digits}g}"
-        if np.float32(float(g)) != target:
-            continue
-        if "." not in g and "e" not in g and len(g) + 2 <= width:
-            g += ".0"  # a real stays a real where it fits
-        # The plain form where it fits, else a compact exponent or no leading zero.
-        for s in (g, _compact_exponent(f"{value:.{digits - 1}E}"), re.sub(r"^(-?)0\.", r"\1.", g)):
-            if len(s) <= width and np.float32(float(s)) == target:
-                return s
+        if np.float32(float(g)) == target:
+            break
+    else:
         return None
+    plain = format(decimal.Decimal(g), "f")
+    if "." not in plain:
+        plain += ".0"
+    letter = next((ch for ch in old if ch in "EeDd"), "E")
+    mant, exp = f"{value:.{digits - 1}E}".split("E")
+    if "." in mant:
+        mant = mant.rstrip("0").rstrip(".")
+    if "." not in mant:
+        mant += ".0"
+    sci = f"{mant}{letter}{int(exp)}"
+    bare = re.sub(r"^(-?)0\.", r"\1.", plain)
+    forms = (sci, plain, bare) if any(ch in "EeDd" for ch in old) else (plain, bare, sci)
+    for s in forms:
+        if len(s) <= width and np.float32(float(re.sub("[Dd]", "E", s))) == target:
+            return s
     return None
-
-
-def _compact_exponent(s):
-    mant, exp = s.split("E")
-    e = int(exp)
-    mant = mant.rstrip("0").rstrip(".") if "." in mant else mant
-    return f"{mant}E{e}"
 
 
 def change_values(text, positions, changes):
@@ -100,7 +119,7 @@ def change_values(text, positions, changes):
         first = min(start, first)
         width = last - first + 1
         integer = INTEGER.fullmatch(old.strip()) is not None
-        new = number_text(value, width, integer)
+        new = number_text(value, width, integer, old.strip())
         if new is None:
             kind = "integer " if integer else ""
             raise StudyError(f"{key} = {value!r} does not fit the {width}-column {kind}field "

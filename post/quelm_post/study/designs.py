@@ -2,6 +2,7 @@
 
 import csv
 import itertools
+import math
 import os
 
 import numpy as np
@@ -13,7 +14,6 @@ def design_cases(study, base):
     """[(case id, {parameter name: value}, label)] of the design; `base` holds each
     parameter's value in the base deck."""
     ps = study.parameters
-    d = study.design
     rows = []
     if study.kind == "grid":
         for combo in itertools.product(*[p.level_values() for p in ps]):
@@ -28,10 +28,8 @@ def design_cases(study, base):
                 values[p.name] = v
                 rows.append((values, p.name))
     elif study.kind == "latin-hypercube":
-        n = d.get("samples")
-        if not isinstance(n, int) or n < 1:
-            raise StudyError("[design] latin-hypercube needs samples = N (at least 1)")
-        rng = np.random.default_rng(d.get("seed", 0))
+        n = study.samples
+        rng = np.random.default_rng(study.seed)
         columns = {}
         for p in ps:
             p.range_needed()
@@ -41,10 +39,7 @@ def design_cases(study, base):
         for i in range(n):
             rows.append(({p.name: columns[p.name][i] for p in ps}, "sample"))
     else:
-        name = d.get("file")
-        if not name:
-            raise StudyError('[design] cases needs file = "cases.csv"')
-        path = os.path.join(study.here, name)
+        path = study.cases_file
         try:
             with open(path, newline="") as f:
                 table = list(csv.DictReader(f))
@@ -59,6 +54,9 @@ def design_cases(study, base):
                     try:
                         values[k] = float(v)
                     except ValueError:
-                        raise StudyError(f"{path} line {n}: {k} = {v!r} is not a number") from None
+                        values[k] = math.nan
+                    if not math.isfinite(values[k]):
+                        raise StudyError(f"{path} line {n}: {k} = {v!r} is not a finite "
+                                         "number")
             rows.append((values, "case"))
     return [(f"case-{i:04d}", values, label) for i, (values, label) in enumerate(rows, start=1)]

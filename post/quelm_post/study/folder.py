@@ -1,31 +1,56 @@
 """The study folder: the manifest and case decks, each case's result, the table."""
 
 import csv
+import fcntl
 import io
 import json
-import math
+import numbers
 import os
 
+from ..numbers import format_number
 from .common import CSV_NAME, DECK, MANIFEST, RESULT, StudyError, write_atomic
 from .deck_edit import change_values, deck_lines, deck_value, read_positions
 from .designs import design_cases
 from .outcomes import outcome_names
 
 
+LOCK = "study.lock"
+# What makes two studies the same study: a folder whose manifest differs in these is another's.
+IDENTITY = ("base_deck", "parameters", "cases")
+
+
 def _fmt(v):
-    if isinstance(v, float):
-        return "" if math.isnan(v) else repr(v)
+    if isinstance(v, numbers.Number) and not isinstance(v, bool):
+        return format_number(v)
     return str(v)
 
 
+def lock_folder(folder):
+    """Takes the study folder for this process alone: an exclusive lock on its lock file, held
+    until the returned file is closed (or the process ends). A folder another study holds is
+    refused at once."""
+    os.makedirs(folder, exist_ok=True)
+    f = open(os.path.join(folder, LOCK), "a+")
+    try:
+        fcntl.flock(f.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        f.seek(0)
+        holder = f.read().strip()
+        f.close()
+        who = f" (process {holder})" if holder.isdigit() else ""
+        raise StudyError(f"{folder}: another quelm-study{who} is running in this folder: "
+                         "wait for it to end, or give another folder") from None
+    f.seek(0)
+    f.truncate()
+    f.write(f"{os.getpid()}\n")
+    f.flush()
+    return f
+
+
 def prepare(study, quelm):
-    """Writes the manifest and every case deck; returns the cases."""
-    base_dir = os.path.dirname(os.path.abspath(study.deck_path))
-    if not os.path.isfile(study.deck_path):
-        raise StudyError(f"{study.deck_path}: no such deck")
-    if os.path.basename(study.deck_path) != DECK:
-        raise StudyError(f"{study.deck_path}: the base deck must be named {DECK}")
-    deck = read_positions(base_dir, quelm)
+    """Writes the manifest and every case deck; returns the cases. The caller holds the lock
+    of the study folder."""
+    deck = read_positions(study.deck_path, quelm)
     positions = {k: tuple(v) for k, v in deck["positions"].items()}
     with open(study.deck_path, newline="", encoding="latin-1") as f:
         text = f.read()
@@ -40,17 +65,24 @@ def prepare(study, quelm):
         except StudyError as e:
             raise StudyError(f"{case_id}: {e}") from None
     manifest = {"format": "quelm-study", "version": 1, "base_deck": study.deck_path,
+                "design": study.kind,
                 "parameters": {p.name: p.keys for p in study.parameters},
+                "units": {p.name: p.unit for p in study.parameters if p.unit},
                 "cases": [{"id": c, "label": l, "values": v} for c, v, l in cases]}
     os.makedirs(study.folder, exist_ok=True)
     mpath = os.path.join(study.folder, MANIFEST)
     if os.path.exists(mpath):
-        with open(mpath) as f:
-            old = json.load(f)
-        if old != json.loads(json.dumps(manifest)):
+        try:
+            with open(mpath) as f:
+                old = json.load(f)
+        except (OSError, ValueError) as e:
+            raise StudyError(f"{mpath}: unreadable ({e}): remove the folder or give "
+                             "another") from None
+        new = json.loads(json.dumps(manifest))
+        if not isinstance(old, dict) or any(old.get(k) != new[k] for k in IDENTITY):
             raise StudyError(f"{study.folder} holds another study (its {MANIFEST} differs): "
                              "choose another folder or remove it")
-    else:
+    if not os.path.exists(mpath) or old != new:
         write_atomic(mpath, json.dumps(manifest, indent=1, sort_keys=True) + "\n")
     for (case_id, _, _), text_out in zip(cases, decks):
         d = os.path.join(study.folder, case_id)
