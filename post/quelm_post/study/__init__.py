@@ -15,6 +15,6 @@ from .deck_edit import (change_values, deck_lines, deck_value, number_text,  # n
                         read_positions)
 from .designs import design_cases  # noqa: F401
 from .execution import run_case  # noqa: F401
-from .folder import gather, prepare, read_result  # noqa: F401
+from .folder import gather, lock_folder, prepare, read_result  # noqa: F401
 from .outcomes import outcome_names, outcomes  # noqa: F401
 from .studyfile import Parameter, Study  # noqa: F401
