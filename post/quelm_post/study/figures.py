@@ -1,15 +1,15 @@
-"""Study figures: sensitivity of each outcome to the parameters."""
+"""Study figures: each outcome against the parameters, names and units on every axis."""
 
 import math
 import os
 
-from .outcomes import outcome_names
+from .outcomes import outcome_label, outcome_names, parameter_label, parameter_unit
 
 
 def figures(study, header, rows):
-    """One PNG per outcome: a sensitivity chart for a one-at-a-time design (the outcome range
-    each parameter spans around the base case), scatter plots of the outcome against each
-    parameter otherwise. Returns the paths written."""
+    """One PNG per outcome: a tornado chart for a one-at-a-time design, the outcome against
+    each parameter with a line per level of the others for a grid, scatter plots otherwise.
+    Returns the paths written."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -22,10 +22,7 @@ def figures(study, header, rows):
         ys = [r[at[name]] for r in ok]
         if not ys or all(math.isnan(y) for y in ys):
             continue
-        if study.kind == "one-at-a-time":
-            fig = _sensitivity_figure(plt, study, at, ok, name)
-        else:
-            fig = _scatter_figure(plt, study, at, ok, name)
+        fig = FIGURES.get(study.kind, _scatter_figure)(plt, study, at, ok, name)
         if fig is None:
             continue
         path = os.path.join(out_dir, f"{name}.png")
@@ -35,7 +32,9 @@ def figures(study, header, rows):
     return paths
 
 
-def _sensitivity_figure(plt, study, at, ok, name):
+def _tornado_figure(plt, study, at, ok, name):
+    """Tornado chart of a one-at-a-time design: per parameter, the outcome at its lowest and its
+    highest value as bars from the base case, the widest swing on top."""
     base = [r for r in ok if r[at["label"]] == "base"]
     if not base or math.isnan(base[0][at[name]]):
         return None
@@ -46,33 +45,71 @@ def _sensitivity_figure(plt, study, at, ok, name):
                if r[at["label"]] == p.name and not math.isnan(r[at[name]])]
         pts.append((base[0][at[p.name]], y0))
         pts.sort()
-        bars.append((p.name, pts))
-    fig, ax = plt.subplots(figsize=(7, 1.2 + 0.6 * len(bars)))
-    for n, (pname, pts) in enumerate(bars):
-        lo = min(y for _, y in pts)
-        hi = max(y for _, y in pts)
-        ax.barh(n, hi - lo, left=lo, color="tab:blue", alpha=0.6)
-        (x_lo, y_at_lo), (x_hi, y_at_hi) = pts[0], pts[-1]
-        ax.annotate(f"{x_lo:g}", (y_at_lo, n), ha="center", va="bottom", fontsize=8)
-        ax.annotate(f"{x_hi:g}", (y_at_hi, n), ha="center", va="top", fontsize=8)
-    ax.axvline(y0, color="k", lw=1)
-    ax.margins(x=0.08)
-    ax.set_yticks(range(len(bars)), [b[0] for b in bars])
-    ax.set_xlabel(f"{name} (base case {y0:.4g}); labels: parameter values at the ends")
-    ax.set_title(f"Sensitivity of {name}, one parameter at a time")
+        (x_lo, y_lo), (x_hi, y_hi) = pts[0], pts[-1]
+        bars.append((abs(y_hi - y_lo), p, x_lo, y_lo, x_hi, y_hi))
+    bars.sort(key=lambda b: b[0])  # barh draws from the bottom: the widest swing last, on top
+    fig, ax = plt.subplots(figsize=(7.5, 1.4 + 0.6 * len(bars)))
+    for n, (_, p, x_lo, y_lo, x_hi, y_hi) in enumerate(bars):
+        unit = parameter_unit(p)
+        for x, y, colour, what in ((x_lo, y_lo, "tab:blue", "lowest"),
+                                   (x_hi, y_hi, "tab:orange", "highest")):
+            ax.barh(n, y - y0, left=y0, color=colour, alpha=0.75,
+                    label=f"parameter at its {what} value" if n == 0 else None)
+            ax.annotate(f"{x:g} {unit}".strip(), (y, n), ha="left" if y >= y0 else "right",
+                        va="center", fontsize=8)
+    ax.axvline(y0, color="k", lw=1, label=f"base case ({y0:.4g})")
+    ax.margins(x=0.15)
+    ax.set_yticks(range(len(bars)), [parameter_label(b[1]) for b in bars])
+    ax.set_xlabel(outcome_label(name))
+    ax.set_title(f"Sensitivity of the {outcome_label(name).split(' (')[0]}, one parameter at "
+                 "a time")
+    ax.legend(fontsize=8, loc="best")
+    fig.tight_layout()
+    return fig
+
+
+def _grid_figure(plt, study, at, ok, name):
+    """A grid design: the outcome against each parameter, one line and colour per level of the
+    other parameters."""
+    ps = study.parameters
+    fig, axes = plt.subplots(1, len(ps), figsize=(4.2 * len(ps) + 0.8, 3.8), squeeze=False)
+    for ax, p in zip(axes[0], ps):
+        others = [q for q in ps if q is not p]
+        groups = {}
+        for r in ok:
+            groups.setdefault(tuple(r[at[q.name]] for q in others), []).append(r)
+        for level, rs in sorted(groups.items()):
+            rs.sort(key=lambda r: r[at[p.name]])
+            text = ", ".join(f"{q.name} = {v:g}" for q, v in zip(others, level))
+            ax.plot([r[at[p.name]] for r in rs], [r[at[name]] for r in rs], "o-", ms=4,
+                    label=text or None)
+        _x_axis(ax, p)
+        if others:
+            ax.legend(fontsize=7)
+    axes[0][0].set_ylabel(outcome_label(name))
+    fig.suptitle(f"{outcome_label(name)} against each parameter (grid)")
     fig.tight_layout()
     return fig
 
 
 def _scatter_figure(plt, study, at, ok, name):
     ps = study.parameters
-    fig, axes = plt.subplots(1, len(ps), figsize=(3.2 * len(ps) + 0.8, 3.2), squeeze=False)
+    fig, axes = plt.subplots(1, len(ps), figsize=(3.6 * len(ps) + 0.8, 3.4), squeeze=False)
     for ax, p in zip(axes[0], ps):
-        ax.scatter([r[at[p.name]] for r in ok], [r[at[name]] for r in ok], s=14)
-        if p.scale == "log":
-            ax.set_xscale("log")
-        ax.set_xlabel(p.name)
-    axes[0][0].set_ylabel(name)
-    fig.suptitle(f"{name} against each parameter ({study.kind})")
+        ax.scatter([r[at[p.name]] for r in ok], [r[at[name]] for r in ok], s=14,
+                   label=f"{len(ok)} cases")
+        _x_axis(ax, p)
+        ax.legend(fontsize=7)
+    axes[0][0].set_ylabel(outcome_label(name))
+    fig.suptitle(f"{outcome_label(name)} against each parameter ({study.kind})")
     fig.tight_layout()
     return fig
+
+
+def _x_axis(ax, p):
+    if p.scale == "log":
+        ax.set_xscale("log")
+    ax.set_xlabel(parameter_label(p))
+
+
+FIGURES = {"one-at-a-time": _tornado_figure, "grid": _grid_figure}

@@ -1,5 +1,7 @@
 """Outcomes of a finished case run: recovery, breakthrough, peaks and material balances."""
 
+import re
+
 import numpy as np
 
 INJECTOR_TYPES = {2, 3, -2, -3, -12, -13}
@@ -67,3 +69,56 @@ def outcomes(run, recovery_pv, breakthrough_wor):
             out[f"{phase}_balance"] = series[-1]
             out[f"max_abs_{phase}_balance"] = float(np.nanmax(np.abs(series)))
     return out
+
+
+# What each outcome is, and its unit, for figure axes and tables.
+OUTCOME_LABELS = {
+    "final_recovery": ("final oil recovery", "fraction of the oil in place"),
+    "breakthrough_time": ("water breakthrough time", "days"),
+    "peak_injector_pressure": ("peak injector bottom-hole pressure", "psia"),
+    "peak_kfac": ("peak permeability reduction factor KFAC", "-"),
+    "cum_gas_mscf": ("cumulative gas production", "MSCF"),
+    "oil_balance": ("final oil material balance", "%"),
+    "gas_balance": ("final gas material balance", "%"),
+    "water_balance": ("final water material balance", "%"),
+    "max_abs_oil_balance": ("largest oil material balance magnitude", "%"),
+    "max_abs_gas_balance": ("largest gas material balance magnitude", "%"),
+    "max_abs_water_balance": ("largest water material balance magnitude", "%"),
+}
+RECOVERY_AT = re.compile(r"recovery_at_(.+)_pv")
+
+# Units of the deck values a study commonly varies, by the value's name in "positions"; a
+# parameter's own `unit` in the study file takes precedence.
+DECK_UNITS = {
+    "KX": "md", "KY": "md", "KZ": "md", "PHI": "fraction", "DX": "ft", "DY": "ft", "DZ": "ft",
+    "P": "psia", "PBUB": "psia", "SO": "fraction", "SW": "fraction", "SG": "fraction",
+    "KCLOG": "1/day", "KDECLOG": "1/day", "DECLEXP": "-", "PHITHR": "fraction",
+    "PERMFAC": "-", "CINJ": "mg/ml", "DTMIN": "days", "DTMAX": "days",
+}
+
+
+def outcome_unit(name):
+    if RECOVERY_AT.fullmatch(name):
+        return "fraction of the oil in place"
+    return OUTCOME_LABELS.get(name, (name, ""))[1]
+
+
+def outcome_label(name):
+    """Axis text of an outcome: what it is and its unit."""
+    m = RECOVERY_AT.fullmatch(name)
+    what = f"oil recovery at {m.group(1)} PV injected" if m else OUTCOME_LABELS.get(
+        name, (name.replace("_", " "), ""))[0]
+    unit = outcome_unit(name)
+    return f"{what} ({unit})" if unit else what
+
+
+def parameter_unit(parameter):
+    if parameter.unit:
+        return parameter.unit
+    last = re.sub(r"\[\d+\]", "", parameter.keys[0].rsplit(".", 1)[-1])
+    return DECK_UNITS.get(last, "")
+
+
+def parameter_label(parameter):
+    unit = parameter_unit(parameter)
+    return f"{parameter.name} ({unit})" if unit else parameter.name
