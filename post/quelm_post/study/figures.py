@@ -50,13 +50,15 @@ def _tornado_figure(plt, study, at, ok, name):
     bars.sort(key=lambda b: b[0])  # barh draws from the bottom: the widest swing last, on top
     fig, ax = plt.subplots(figsize=(7.5, 1.4 + 0.6 * len(bars)))
     for n, (_, p, x_lo, y_lo, x_hi, y_hi) in enumerate(bars):
-        unit = parameter_unit(p)
-        for x, y, colour, what in ((x_lo, y_lo, "tab:blue", "lowest"),
-                                   (x_hi, y_hi, "tab:orange", "highest")):
-            ax.barh(n, y - y0, left=y0, color=colour, alpha=0.75,
+        unit = parameter_unit(p).strip("-")
+        # The lowest value's bar in the upper half of the row, the highest's in the lower, so
+        # that two bars on one side of the base case stay apart.
+        for x, y, row, colour, what in ((x_lo, y_lo, n + 0.2, "tab:blue", "lowest"),
+                                        (x_hi, y_hi, n - 0.2, "tab:orange", "highest")):
+            ax.barh(row, y - y0, left=y0, height=0.4, color=colour, alpha=0.8,
                     label=f"parameter at its {what} value" if n == 0 else None)
-            ax.annotate(f"{x:g} {unit}".strip(), (y, n), ha="left" if y >= y0 else "right",
-                        va="center", fontsize=8)
+            ax.annotate(f" {x:g} {unit} ".rstrip() + " ", (y, row), fontsize=8, va="center",
+                        ha="left" if y >= y0 else "right")
     ax.axvline(y0, color="k", lw=1, label=f"base case ({y0:.4g})")
     ax.margins(x=0.15)
     ax.set_yticks(range(len(bars)), [parameter_label(b[1]) for b in bars])
