@@ -4,6 +4,7 @@ import argparse
 import os
 import sys
 
+from . import __version__
 from .records import ParseError
 from .run import Run
 
@@ -13,6 +14,7 @@ def main(argv=None):
         prog="quelm-results",
         description="Tables (CSV), figures (PNG) and a ParaView time series (VTK) from a "
                     "finished quelm run folder (the folder holding BE3.DAT and the outputs).")
+    p.add_argument("--version", action="version", version=f"quelm-results {__version__}")
     p.add_argument("command", choices=["tables", "plot", "vtk"])
     p.add_argument("run", help="the run folder")
     p.add_argument("-o", "--out", help="output folder (default: RUN/results/<command>)")

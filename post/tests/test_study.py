@@ -62,7 +62,8 @@ def test_values_changed_in_place_read_back_and_keep_the_layout(base, quelm, tmp_
             assert a == b
         else:
             assert len(a) == len(b) and a.endswith("\n") == b.endswith("\n")
-    assert new_lines[pos["microbial.KCLOG"][0] - 1] == "    0.75    0.02     1.2 0.00025    40.0\n"
+    # PHITHR keeps the exponent form the deck wrote it in (5.0E-4).
+    assert new_lines[pos["microbial.KCLOG"][0] - 1] == "    0.75    0.02     1.2  2.5E-4    40.0\n"
     after = deck["positions"]
     assert list(after) == list(pos)
     assert all(after[k][0] == v[0] and after[k][2] == v[2] for k, v in pos.items())
@@ -79,6 +80,21 @@ def test_values_that_cannot_be_written_are_refused(base, changes, message):
     text, pos = base
     with pytest.raises(st.StudyError, match=message):
         st.change_values(text, pos, changes)
+
+
+@pytest.mark.parametrize("value, width, old, text", [
+    (20.0, 8, "40.0", "20.0"),          # a plain real stays plain, never 2e+01
+    (20, 8, "40.0", "20.0"),            # a whole value given to a real field stays a real
+    (2.5e-4, 8, "0.0005", "0.00025"),
+    (2.5e-4, 8, "5.0E-4", "2.5E-4"),    # the deck's exponent form and letter are kept
+    (1000.0, 8, "1.0D2", "1.0D3"),
+    (1.5e-7, 6, "0.1", "1.5E-7"),       # only the exponent form fits
+    (0.125, 4, "0.5", ".125"),          # no leading zero where that alone fits
+    (1.0 / 3.0, 12, "0.5", "0.33333333"),  # the digits the single-precision real needs
+    (1.23456789e-7, 8, "0.5", None),
+])
+def test_real_values_keep_the_deck_style(value, width, old, text):
+    assert st.number_text(value, width, False, old) == text
 
 
 def test_a_repeat_is_refused(base):

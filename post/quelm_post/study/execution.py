@@ -1,0 +1,255 @@
+"""Running the cases: one case on whatever machine runs it, a local pool or a Dask cluster.
+
+An interrupted study (SIGINT or SIGTERM to quelm-study) submits nothing more, ends the quelm runs
+it started (SIGTERM: quelm leaves its files as an interrupted run does) and the pool workers,
+and keeps every result already written; such cases get no result.json and run again when the
+study resumes."""
+
+import ctypes
+import json
+import os
+import shutil
+import signal
+import subprocess
+import threading
+import time
+import uuid
+
+from ..records import ParseError
+from ..run import read_report, read_summary_table
+from .common import DECK, RESULT, StudyError, write_atomic
+from .outcomes import outcomes
+
+PR_SET_PDEATHSIG = 1
+# The quelm runs this process started and has not yet seen end: {pid: (Popen, case folder)}.
+_RUNNING = {}
+_RUNNING_LOCK = threading.Lock()
+
+
+class CaseInterrupted(RuntimeError):
+    """A case whose quelm run was ended by a signal: it has no result and runs again later."""
+
+
+class Interrupted(BaseException):
+    """SIGINT or SIGTERM to the study process; `signum` says which."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+def _die_with_parent(sig):
+    try:
+        ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, sig)
+    except (OSError, AttributeError):
+        pass
+
+
+def _child_setup():
+    # quelm gets the interrupt of the terminal, and dies with the process that started it (a
+    # lost worker leaves no run writing into a case folder).
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    _die_with_parent(signal.SIGKILL)
+
+
+def stop_runs(folder=None, grace=1.0):
+    """Ends the quelm runs of this process (only those in `folder` when given): SIGTERM, then
+    SIGKILL after `grace` seconds. Returns how many were running. Also called on Dask workers."""
+    with _RUNNING_LOCK:
+        procs = [p for p, d in _RUNNING.values()
+                 if folder is None or os.path.commonpath([folder, d]) == folder]
+    for p in procs:
+        try:
+            p.terminate()
+        except OSError:
+            pass
+    end = time.monotonic() + grace
+    for p in procs:
+        try:
+            p.wait(timeout=max(0.0, end - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+    return len(procs)
+
+
+def _status(code, message):
+    if code == 0:
+        return "ok"
+    if "BE3.DAT" in message or "cannot open" in message or "cannot create" in message:
+        return "refused"
+    return "failed"
+
+
+class _CaseRun:
+    """The parts of a finished case run that the outcomes read, with the deck decoded so that
+    a title byte that is not UTF-8 cannot make a good run unreadable."""
+
+    def __init__(self, case_dir, quelm):
+        p = subprocess.run([quelm, "--check", "--json"], cwd=case_dir, capture_output=True)
+        if p.returncode != 0:
+            raise RuntimeError(p.stderr.decode("utf-8", errors="replace").strip())
+        self.deck = json.loads(p.stdout.decode("utf-8", errors="replace"))
+        g, names = self.deck["grid"], self.deck["names"]
+        self.summary = read_summary_table(os.path.join(case_dir, names["summary"]))
+        self.report = read_report(os.path.join(case_dir, names["report"]),
+                                  (g["NX"], g["NY"], g["NZ"]))
+
+
+def run_case(case_dir, quelm, timeout, recovery_pv, breakthrough_wor):
+    """Runs quelm on the deck of `case_dir`, extracts the outcomes and writes result.json
+    (atomically, last). Returns the result. Earlier outputs of the case are removed first."""
+    for name in os.listdir(case_dir):
+        if name == DECK:
+            continue
+        p = os.path.join(case_dir, name)
+        shutil.rmtree(p, ignore_errors=True) if os.path.isdir(p) else os.remove(p)
+    # The run is made in a private folder and its files moved up when it ends, so that a run
+    # abandoned on a lost machine can never mix its files with those of the run that redoes it.
+    work = os.path.join(case_dir, f".run-{uuid.uuid4().hex}")
+    os.mkdir(work)
+    shutil.copy(os.path.join(case_dir, DECK), work)
+    proc = subprocess.Popen([quelm], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            preexec_fn=_child_setup)
+    with _RUNNING_LOCK:
+        _RUNNING[proc.pid] = (proc, os.path.abspath(case_dir))
+    try:
+        _, err = proc.communicate(timeout=timeout)
+        code, err = proc.returncode, err.decode("utf-8", errors="replace")
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        code, err = -1, f"quelm: no end within {timeout:g} s: the run was stopped"
+    finally:
+        with _RUNNING_LOCK:
+            _RUNNING.pop(proc.pid, None)
+    if code in (-signal.SIGINT, -signal.SIGTERM, -signal.SIGKILL):
+        shutil.rmtree(work, ignore_errors=True)
+        raise CaseInterrupted(f"{case_dir}: the run was interrupted (signal {-code})")
+    for name in os.listdir(work):
+        if name != DECK:
+            os.replace(os.path.join(work, name), os.path.join(case_dir, name))
+    shutil.rmtree(work, ignore_errors=True)
+    lines = [line for line in err.splitlines() if line.strip()]
+    message = lines[0] if lines else ""
+    result = {"exit_status": code, "status": _status(code, message), "message": message}
+    try:
+        result.update(outcomes(_CaseRun(case_dir, quelm), recovery_pv, breakthrough_wor))
+    except (ParseError, RuntimeError, ValueError, KeyError, IndexError, OSError) as e:
+        if code == 0:
+            result["status"] = "unreadable"
+            result["message"] = str(e).splitlines()[0]
+    write_atomic(os.path.join(case_dir, RESULT), json.dumps(result, sort_keys=True) + "\n")
+    return result
+
+
+class Progress:
+    def __init__(self, total, done, failed, stream):
+        self.total, self.done, self.failed, self.stream = total, done, failed, stream
+        self.start, self.new = time.monotonic(), 0
+
+    def case(self, result):
+        self.done += 1
+        self.new += 1
+        if result["status"] != "ok":
+            self.failed += 1
+        self.show()
+
+    def show(self):
+        if self.stream is None:
+            return
+        left = self.total - self.done
+        eta = ""
+        if self.new and left:
+            eta = f", about {(time.monotonic() - self.start) / self.new * left:.0f} s left"
+        self.stream.write(f"\r{self.done}/{self.total} cases done, {self.failed} failed, "
+                          f"{left} remaining{eta}   ")
+        if not left:
+            self.stream.write("\n")
+        self.stream.flush()
+
+
+def _worker_stop(signum, frame):
+    stop_runs()
+    os._exit(128 + signum)
+
+
+def _pool_init():
+    # The study process handles Ctrl-C; SIGTERM from it ends this worker's run and the worker;
+    # the worker also ends when the study process dies without a word (SIGKILL).
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGTERM, _worker_stop)
+    _die_with_parent(signal.SIGTERM)
+
+
+def _end_pool(pool, futures):
+    for f in futures:
+        f.cancel()
+    procs = list(getattr(pool, "_processes", {}).values())
+    for p in procs:
+        if p.is_alive():
+            p.terminate()
+    for p in procs:
+        p.join(timeout=3)
+        if p.is_alive():
+            p.kill()
+            p.join()
+
+
+def _report(progress, future):
+    try:
+        progress.case(future.result())
+    except CaseInterrupted:
+        pass  # no result: the case runs again when the study resumes
+
+
+def execute(study, quelm, todo, progress, workers=None, scheduler=None):
+    """Runs the cases `todo` (case ids) and reports each one to `progress`."""
+    args = [(os.path.join(study.folder, c), quelm, study.timeout, study.recovery_pv,
+             study.breakthrough_wor) for c in todo]
+    if not args:
+        return
+    if scheduler:
+        _execute_dask(scheduler, todo, args, progress)
+        return
+    from concurrent.futures import ProcessPoolExecutor, as_completed
+    pool = ProcessPoolExecutor(max_workers=workers or os.cpu_count() or 1, initializer=_pool_init)
+    futures = []
+    try:
+        futures = [pool.submit(run_case, *a) for a in args]
+        for f in as_completed(futures):
+            _report(progress, f)
+    except BaseException:
+        _end_pool(pool, futures)
+        raise
+    finally:
+        pool.shutdown(wait=True, cancel_futures=True)
+
+
+def _execute_dask(address, todo, args, progress):
+    try:
+        from distributed import Client, as_completed
+    except ImportError:
+        raise StudyError("--scheduler needs Dask distributed (Debian: python3-distributed)") from None
+    with Client(address, timeout=30) as client:
+        def importable():
+            import quelm_post.study.execution  # noqa: F401
+            return True
+        try:
+            client.run(importable)
+        except ImportError:
+            raise StudyError("the Dask workers cannot import quelm_post: start them with "
+                             "PYTHONPATH=<quelm>/post") from None
+        # Keys name the case folder, so that two studies on one cluster never share a task.
+        futures = [client.submit(run_case, *a, key=f"quelm-case-{uuid.uuid4().hex}-{c}",
+                                 pure=False) for c, a in zip(todo, args)]
+        try:
+            for f in as_completed(futures):
+                _report(progress, f)
+        except BaseException:
+            client.cancel(futures)
+            client.run(stop_runs, os.path.dirname(os.path.abspath(args[0][0])))
+            raise
+        finally:
+            client.cancel(futures)
