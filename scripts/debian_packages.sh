@@ -19,5 +19,5 @@ ensure_debian_packages() {
 }
 # The build, the tests and the results toolkit (Debian's python3 only).
 QUELM_BUILD_PACKAGES=(g++ cmake libgtest-dev)
-QUELM_TOOLKIT_PACKAGES=(python3 python3-numpy python3-matplotlib)
+QUELM_TOOLKIT_PACKAGES=(python3 python3-numpy python3-matplotlib python3-pandas)
 QUELM_TEST_PACKAGES=(python3-pytest python3-vtk9 python3-distributed)
