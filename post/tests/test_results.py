@@ -19,13 +19,7 @@ from quelm_post.tables import write_tables
 from quelm_post.plots import write_plots
 from quelm_post.vtk_series import write_series, write_snapshot_series
 
-from conftest import EXAMPLES, ROOT
-
-
-@pytest.fixture(scope="module")
-def loaded(runs):
-    """{example name: the run loaded through the API}."""
-    return {name: quelm_post.load(run.dir) for name, run in runs.items()}
+from conftest import ROOT
 
 
 def read_csv(path):
@@ -179,6 +173,26 @@ def test_vtk_series_loads_in_vtk(runs, loaded, name, tmp_path):
         assert list(so[kv * nx:(kv + 1) * nx]) == entry.maps["SO"][k - 1][0]
     z = vtk_to_numpy(grid.GetZCoordinates())
     assert z[-1] == pytest.approx(-run.deck["grid"]["ELTOP"][0][0])
+
+
+def test_snapshot_series_loads_in_vtk(loaded, tmp_path):
+    vtk = pytest.importorskip("vtkmodules.vtkIOXML")
+    from vtkmodules.util.numpy_support import vtk_to_numpy
+    run = loaded["microbial_coreflood"]
+    pvd, vtrs = write_snapshot_series(run, str(tmp_path))
+    times = run.snapshot_times
+    assert len(vtrs) == len(times) == 8
+    with open(pvd) as f:
+        steps = [float(t) for t in re.findall(r'timestep="([^"]+)"', f.read())]
+    # The snapshot's own time, or its due time when the run did not print its step.
+    assert steps == [t if not math.isnan(t) else d
+                     for t, d in zip(times["TIME (DAY)"], times["DUE TIME (DAY)"])]
+    reader = vtk.vtkXMLRectilinearGridReader()
+    reader.SetFileName(vtrs[2])
+    reader.Update()
+    so = vtk_to_numpy(reader.GetOutput().GetCellData().GetArray("SO"))
+    assert list(so) == list(run.snapshot(3)[0, 0])
+    assert write_snapshot_series(loaded["gascap"], str(tmp_path / "none")) is None
 
 
 def test_command_line(runs, tmp_path):
