@@ -105,7 +105,8 @@ def pressure_balance_figure(run):
            label="summary table (every line)")
     if not b.empty:
         a.plot(_col(b, "TIME (DAY)"), _col(b, "AVG PRESSURE (PSIA)"), linestyle="none",
-               marker="o", markerfacecolor="none", color="tab:orange", label="summary blocks")
+               marker="o", markersize=4, markerfacecolor="none", color="tab:orange",
+               label="summary blocks")
     a.set_title("Average reservoir pressure")
     a.set_ylabel("average reservoir pressure (psia)")
     a = ax[1]
@@ -172,7 +173,7 @@ def _profiles(run, fields, series, title):
                            markersize=3)
             if spans_decades(f, values):
                 a.set_yscale("log", nonpositive="mask")
-                a.set_title(f"{MAP_BY_NAME[f].label} (log scale)")
+                a.set_title(f"{MAP_BY_NAME[f].label} (log scale, zeros not drawn)")
             else:
                 a.set_title(MAP_BY_NAME[f].label)
             a.set_xlabel("distance from the first block face (ft)")
