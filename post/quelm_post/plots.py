@@ -204,17 +204,21 @@ def _profiles(run, fields, series, title):
             norm = LogNorm(vmin=positive.min(), vmax=positive.max())
         else:
             norm = Normalize(vmin=lo, vmax=hi if hi > lo else lo + 1)
+        log = isinstance(norm, LogNorm)
+        # On a log scale a block without any (zero) is drawn grey, below the scale; a value
+        # the run printed as asterisks stays blank.
+        cmap = plt.get_cmap("viridis").with_extremes(under="lightgrey")
         mesh = None
         for row, (label, maps) in enumerate(series):
             a = ax[row][col]
             if f not in maps:
                 a.axis("off")
                 continue
-            cells = np.ma.masked_invalid(maps[f][:, 0, :].ravel())
-            if isinstance(norm, LogNorm):
-                cells = np.ma.masked_less_equal(cells, 0)
-            mesh = PolyCollection(polys, array=cells, cmap="viridis", norm=norm,
-                                  edgecolors="face")
+            cells = maps[f][:, 0, :].ravel().copy()
+            if log:
+                cells[cells <= 0] = norm.vmin / 10
+            mesh = PolyCollection(polys, array=np.ma.masked_invalid(cells), cmap=cmap,
+                                  norm=norm, edgecolors="face")
             a.add_collection(mesh)
             a.set_xlim(edges[0], edges[-1])
             a.set_ylim(depths.max(), depths.min())
@@ -223,7 +227,9 @@ def _profiles(run, fields, series, title):
             if row == nt - 1:
                 a.set_xlabel("distance from the first block face (ft)")
         if mesh is not None:
-            fig.colorbar(mesh, ax=[ax[r][col] for r in range(nt)], label=_axis_label(f),
+            fig.colorbar(mesh, ax=[ax[r][col] for r in range(nt)],
+                         label=_axis_label(f) + (", log scale, grey: zero" if log else ""),
+                         extend="min" if log else "neither",
                          shrink=min(1.0, 4.0 / nt) if nt > 4 else 1.0)
     _suptitle(fig, run, title + " (layer heights in proportion to DZ)")
     return fig
@@ -231,7 +237,15 @@ def _profiles(run, fields, series, title):
 
 def _report_series(run, fields):
     rep = run.reports()
-    rows = [r for r in rep.itertuples(index=False) if any(f in r.ARRAYS for f in fields)]
+    rows = []
+    for r in rep.itertuples(index=False):
+        if not any(f in r.ARRAYS for f in fields):
+            continue
+        # A step report followed by the final report of the same step: one state, the later.
+        if rows and (rows[-1][1], rows[-1][2]) == (r[1], r[2]):
+            rows[-1] = r
+        else:
+            rows.append(r)
     out = []
     for r in _select(rows):
         t, step = r[1], int(r[2])

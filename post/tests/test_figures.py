@@ -4,16 +4,18 @@ links resolve inside the page and every figure is an embedded PNG."""
 import base64
 import re
 import shutil
+import subprocess
 
 import numpy as np
 import pytest
+from matplotlib.colors import LogNorm
 
 import quelm_post
 from quelm_post.plots import (make_figures, microbial_figure, pressure_balance_figure,
                               production_figure, profiles_figure, snapshots_figure)
 from quelm_post.report import render
 
-from conftest import EXAMPLES
+from conftest import EXAMPLES, ROOT
 
 
 def _close(fig):
@@ -131,3 +133,22 @@ def test_html_page_is_self_contained(loaded, tmp_path):
     assert "OIL MATERIAL BALANCE (%)" in page
     # Without a saved standard error the page says the warnings are not known.
     assert "None known: the run folder holds no saved standard error" in render(run)
+
+
+def test_two_layer_log_maps_keep_the_blocks_without_nutrient(quelm, tmp_path):
+    # A two-layer microbial deck whose nutrient has reached only the first columns.
+    shutil.copy(f"{ROOT}/tests/decks/full_echo_a/BE3.DAT", tmp_path)
+    assert subprocess.run([quelm], cwd=tmp_path, capture_output=True).returncode == 0
+    run = quelm_post.load(tmp_path)
+    fig = microbial_figure(run)
+    nutrient = fig.axes[0::3][1]  # the first report after the initial arrays
+    cells = nutrient.collections[0].get_array()
+    printed = run.array("CNUT", int(run.reports()["REPORT"].iloc[1]))[:, 0, :].ravel()
+    assert (printed == 0).any() and (printed > 0).any()
+    norm = nutrient.collections[0].norm
+    assert isinstance(norm, LogNorm)
+    # Every block is drawn: the zeros below the scale (grey), not masked away.
+    assert not np.ma.getmaskarray(cells).any()
+    assert (cells[printed == 0] < norm.vmin).all()
+    assert np.array_equal(cells[printed > 0], printed[printed > 0])
+    _close(fig)
