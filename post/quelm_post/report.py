@@ -32,6 +32,7 @@ STYLE = """
 body { font-family: sans-serif; max-width: 1200px; margin: 1em auto; color: #222; }
 h1 { font-size: 1.4em; } h2 { font-size: 1.15em; border-bottom: 1px solid #ccc; }
 table { border-collapse: collapse; } td, th { padding: 2px 10px; border: 1px solid #ddd; }
+th { text-align: left; font-weight: normal; }
 td.num { text-align: right; font-family: monospace; }
 pre { background: #f6f6f6; padding: 0.6em; overflow-x: auto; }
 figure { margin: 1em 0; } img { max-width: 100%; height: auto; } figcaption { color: #555; }

@@ -1,5 +1,6 @@
 """ParaView time series of a run: one VTK XML rectilinear-grid file (.vtr) per report time with
-every printed array as cell data, plus the rock properties of the deck, and a .pvd collection."""
+every printed array as cell data, plus the rock properties of the deck, and a .pvd collection;
+likewise one file per oil-saturation snapshot and a second collection."""
 
 import math
 import os
