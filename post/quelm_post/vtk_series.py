@@ -1,5 +1,6 @@
 """ParaView time series of a run: one VTK XML rectilinear-grid file (.vtr) per report time with
-every printed array as cell data, plus the rock properties of the deck, and a .pvd collection."""
+every printed array as cell data, plus the rock properties of the deck, and a .pvd collection;
+likewise one file per oil-saturation snapshot and a second collection."""
 
 import math
 import os
@@ -65,33 +66,61 @@ def write_vtr(path, deck, arrays):
         f.write("</Coordinates>\n</Piece>\n</RectilinearGrid>\n</VTKFile>\n")
 
 
-def write_series(run, out_dir, base="report"):
-    """Writes one .vtr per report time and `<base>.pvd`; returns the .pvd path and the .vtr
-    paths. Two reports of the same time and step (a step report followed by the final report)
-    are one state: the later one is kept."""
-    os.makedirs(out_dir, exist_ok=True)
+def _static(run):
     rock = run.deck["rock"]
-    static = {"PHI": rock["PHI"], "KX": rock["KX"], "KY": rock["KY"], "KZ": rock["KZ"]}
-    entries = []
-    for e in run.report.entries:
-        if not e.maps:
-            continue
-        if entries and (entries[-1].time, entries[-1].step) == (e.time, e.step):
-            entries[-1] = e
+    return {"PHI": rock["PHI"], "KX": rock["KX"], "KY": rock["KY"], "KZ": rock["KZ"]}
+
+
+def _write_pvd(path, files):
+    """`files`: [(time, comment, file name)] in time order."""
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0"?>\n<VTKFile type="Collection" version="0.1">\n<Collection>\n')
+        for t, comment, name in files:
+            f.write(f'<DataSet timestep="{_num(t)}" part="0" file="{name}"/>'
+                    f"<!-- {comment} -->\n")
+        f.write("</Collection>\n</VTKFile>\n")
+    return path
+
+
+def write_series(run, out_dir, base="report"):
+    """Writes one .vtr per report time of the loaded run and `<base>.pvd`; returns the .pvd
+    path and the .vtr paths. Two reports of the same time and step (a step report followed by
+    the final report) are one state: the later one is kept."""
+    os.makedirs(out_dir, exist_ok=True)
+    static = _static(run)
+    reports = []
+    for r in run.reports().itertuples(index=False):
+        key = (r[1], int(r[2]))
+        if reports and reports[-1][0] == key:
+            reports[-1] = (key, r)
         else:
-            entries.append(e)
+            reports.append((key, r))
     files = []
-    for n, e in enumerate(entries):
+    for n, ((t, step), r) in enumerate(reports):
         name = f"{base}_{n:04d}.vtr"
-        arrays = dict(e.maps)
+        arrays = {a: run.array(a, int(r[0])) for a in r.ARRAYS}
         arrays.update(static)
         write_vtr(os.path.join(out_dir, name), run.deck, arrays)
-        files.append((e.time, e.step, name))
-    pvd = os.path.join(out_dir, f"{base}.pvd")
-    with open(pvd, "w", encoding="utf-8") as f:
-        f.write('<?xml version="1.0"?>\n<VTKFile type="Collection" version="0.1">\n<Collection>\n')
-        for t, step, name in files:
-            f.write(f'<DataSet timestep="{_num(t)}" part="0" file="{name}"/>'
-                    f"<!-- step {step} -->\n")
-        f.write("</Collection>\n</VTKFile>\n")
+        files.append((t, f"step {step}", name))
+    pvd = _write_pvd(os.path.join(out_dir, f"{base}.pvd"), files)
+    return pvd, [os.path.join(out_dir, n) for _, _, n in files]
+
+
+def write_snapshot_series(run, out_dir, base="snapshots"):
+    """Writes one .vtr per oil-saturation snapshot (`SO` and the rock properties) and
+    `<base>.pvd`; returns the .pvd path and the .vtr paths, or None without snapshots. A
+    snapshot whose step was not printed is placed at its due time, the earliest it can have."""
+    if run.snapshots.empty:
+        return None
+    os.makedirs(out_dir, exist_ok=True)
+    static = _static(run)
+    files = []
+    for r in run.snapshot_times.itertuples(index=False):
+        name = f"{base}_{int(r.SNAPSHOT):04d}.vtr"
+        arrays = {"SO": run.snapshot(int(r.SNAPSHOT))}
+        arrays.update(static)
+        write_vtr(os.path.join(out_dir, name), run.deck, arrays)
+        t = r[3] if not math.isnan(r[3]) else r[2]
+        files.append((t, r.LABEL, name))
+    pvd = _write_pvd(os.path.join(out_dir, f"{base}.pvd"), files)
     return pvd, [os.path.join(out_dir, n) for _, _, n in files]

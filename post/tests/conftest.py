@@ -33,3 +33,10 @@ def runs(quelm, tmp_path_factory):
         assert p.returncode == 0, p.stderr
         out[name] = Run(str(d))
     return out
+
+
+@pytest.fixture(scope="session")
+def loaded(runs):
+    """{example name: the run loaded through the API}."""
+    import quelm_post
+    return {name: quelm_post.load(run.dir) for name, run in runs.items()}

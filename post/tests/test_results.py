@@ -1,5 +1,6 @@
-"""The toolkit on the bundled examples: CSV values equal the printed ones, figures are real
-PNGs, the ParaView files load in VTK with the right grid and values, bad lines are errors."""
+"""The toolkit on the bundled examples: CSV values equal the printed ones and the API's
+DataFrames, figures are real PNGs, the ParaView files load in VTK with the right grid and
+values, bad lines are errors."""
 
 import csv
 import math
@@ -11,11 +12,12 @@ import subprocess
 
 import pytest
 
+import quelm_post
 from quelm_post.records import ParseError, read_lines
-from quelm_post.run import MAPS, Run, read_report, read_summary_table
+from quelm_post.run import MAPS, read_report, read_summary_table
 from quelm_post.tables import write_tables
 from quelm_post.plots import write_plots
-from quelm_post.vtk_series import write_series
+from quelm_post.vtk_series import write_series, write_snapshot_series
 
 from conftest import ROOT
 
@@ -26,8 +28,8 @@ def read_csv(path):
 
 
 @pytest.mark.parametrize("name", ["waterflood", "microbial_coreflood", "gascap"])
-def test_tables_equal_printed_values(runs, name, tmp_path):
-    run = runs[name]
+def test_tables_equal_printed_values(loaded, name, tmp_path):
+    run = loaded[name]
     write_tables(run, str(tmp_path))
     # Summary table: the CSV rows are the printed lines, value for value (the example lines
     # have blanks between their fields, so a split gives the printed numbers).
@@ -73,8 +75,8 @@ def test_tables_equal_printed_values(runs, name, tmp_path):
             assert [got[(i + 1, k + 1)] for i in range(nx)] == values[k]
 
 
-def test_well_report_rows(runs, tmp_path):
-    run = runs["microbial_coreflood"]
+def test_well_report_rows(loaded, tmp_path):
+    run = loaded["microbial_coreflood"]
     write_tables(run, str(tmp_path))
     rows = read_csv(tmp_path / "well_report.csv")
     text = read_lines(run.report_path)
@@ -104,15 +106,20 @@ def test_bad_lines_are_errors_and_overflow_is_an_empty_cell(runs, tmp_path):
     cut.write_text("\r\n".join(summary[:12] + [summary[12][:40]]) + "\r\n", encoding="latin-1")
     with pytest.raises(ParseError, match="CUT.SUM line 13"):
         read_summary_table(str(cut))
-    # Asterisks (field overflow) are a missing value: an empty CSV cell.
+    # Asterisks (field overflow) are a missing value: an empty CSV cell, also in an integer
+    # column, whose other values stay integers.
     folder = tmp_path / "run"
     shutil.copytree(run.dir, folder)
     summary[9] = summary[9][:23] + "********" + summary[9][31:]
+    summary[10] = " ******" + summary[10][7:]
     (folder / os.path.basename(run.summary_path)).write_text("\r\n".join(summary) + "\r\n",
                                                              encoding="latin-1")
-    write_tables(Run(str(folder)), str(tmp_path / "t"))
-    row = read_csv(tmp_path / "t" / "summary_table.csv")[0]
-    assert row["OIL RATE (B/D)"] == "" and row["AVE PRES. (PSI)"] != ""
+    over = quelm_post.load(folder)
+    assert str(over.summary["N"].dtype) == "Int64" and over.summary["N"].isna().sum() == 1
+    write_tables(over, str(tmp_path / "t"))
+    rows = read_csv(tmp_path / "t" / "summary_table.csv")
+    assert rows[0]["OIL RATE (B/D)"] == "" and rows[0]["AVE PRES. (PSI)"] != ""
+    assert rows[0]["N"] == summary[9].split()[0] and rows[1]["N"] == ""
 
 
 def png_size(path):
@@ -128,9 +135,9 @@ def png_size(path):
                              "snapshots", "microbial"}),
     ("gascap", {"production", "recovery", "pressure_balance", "profiles"}),
 ])
-def test_figures_are_pngs_with_content(runs, name, expected, tmp_path):
+def test_figures_are_pngs_with_content(loaded, name, expected, tmp_path):
     import matplotlib.image
-    written = write_plots(runs[name], str(tmp_path))
+    written = write_plots(loaded[name], str(tmp_path))
     assert {os.path.splitext(os.path.basename(p))[0] for p, _ in written} == expected
     for path, size in written:
         assert png_size(path) == size
@@ -140,11 +147,11 @@ def test_figures_are_pngs_with_content(runs, name, expected, tmp_path):
 
 
 @pytest.mark.parametrize("name", ["microbial_coreflood", "gascap"])
-def test_vtk_series_loads_in_vtk(runs, name, tmp_path):
+def test_vtk_series_loads_in_vtk(runs, loaded, name, tmp_path):
     vtk = pytest.importorskip("vtkmodules.vtkIOXML")
     from vtkmodules.util.numpy_support import vtk_to_numpy
     run = runs[name]
-    pvd, vtrs = write_series(run, str(tmp_path))
+    pvd, vtrs = write_series(loaded[name], str(tmp_path))
     with open(pvd) as f:
         assert f.read().count("<DataSet ") == len(vtrs) > 1
     nx, ny, nz = run.shape
@@ -168,11 +175,31 @@ def test_vtk_series_loads_in_vtk(runs, name, tmp_path):
     assert z[-1] == pytest.approx(-run.deck["grid"]["ELTOP"][0][0])
 
 
+def test_snapshot_series_loads_in_vtk(loaded, tmp_path):
+    vtk = pytest.importorskip("vtkmodules.vtkIOXML")
+    from vtkmodules.util.numpy_support import vtk_to_numpy
+    run = loaded["microbial_coreflood"]
+    pvd, vtrs = write_snapshot_series(run, str(tmp_path))
+    times = run.snapshot_times
+    assert len(vtrs) == len(times) == 8
+    with open(pvd) as f:
+        steps = [float(t) for t in re.findall(r'timestep="([^"]+)"', f.read())]
+    # The snapshot's own time, or its due time when the run did not print its step.
+    assert steps == [t if not math.isnan(t) else d
+                     for t, d in zip(times["TIME (DAY)"], times["DUE TIME (DAY)"])]
+    reader = vtk.vtkXMLRectilinearGridReader()
+    reader.SetFileName(vtrs[2])
+    reader.Update()
+    so = vtk_to_numpy(reader.GetOutput().GetCellData().GetArray("SO"))
+    assert list(so) == list(run.snapshot(3)[0, 0])
+    assert write_snapshot_series(loaded["gascap"], str(tmp_path / "none")) is None
+
+
 def test_command_line(runs, tmp_path):
     run = runs["waterflood"]
     script = os.path.join(ROOT, "post", "quelm-results")
     for command, first in (("tables", "summary_table.csv"), ("plot", "production.png"),
-                           ("vtk", "report.pvd")):
+                           ("vtk", "report.pvd"), ("report", "report.html")):
         out = tmp_path / command
         p = subprocess.run([script, command, run.dir, "-o", str(out)], capture_output=True,
                            text=True)
