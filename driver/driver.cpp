@@ -10,21 +10,21 @@
 #include <string>
 #include <string_view>
 
+#include "check/deck_check.h"
 #include "deck/deck.h"
 #include "deck/deck_io.h"
-#include "driver/deck_check.h"
-#include "driver/fluid_books.h"
-#include "driver/report_formats.h"
-#include "driver/run_files.h"
-#include "driver/saturation.h"
-#include "driver/simulation_state.h"
-#include "driver/startup.h"
-#include "driver/step_control.h"
-#include "driver/well_report.h"
+#include "deck/startup.h"
+#include "flow/fluid_books.h"
+#include "flow/saturation.h"
+#include "flow/step_control.h"
 #include "microbial/microbial.h"
 #include "output/output.h"
+#include "output/well_report.h"
 #include "pressure/pressure.h"
 #include "recordio/recordio.h"
+#include "state/report_formats.h"
+#include "state/run_files.h"
+#include "state/simulation_state.h"
 #include "wells/wells.h"
 
 namespace quelm {

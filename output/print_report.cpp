@@ -4,8 +4,8 @@
 #include <cmath>
 #include <span>
 
-#include "driver/report_formats.h"
 #include "output/output.h"
+#include "state/report_formats.h"
 
 namespace quelm {
 namespace {

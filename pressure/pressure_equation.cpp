@@ -2,6 +2,7 @@
 #include <array>
 
 #include "pressure/pressure.h"
+#include "properties/table_lookup.h"
 
 namespace quelm {
 namespace {

@@ -1,5 +1,5 @@
 // Piecewise-linear table look-ups and the straight-line continuation above the bubble point.
-#include "pressure/pressure.h"
+#include "properties/table_lookup.h"
 
 namespace quelm {
 

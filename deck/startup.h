@@ -5,14 +5,10 @@
 #include <array>
 #include <string>
 
-#include "driver/run_files.h"
-#include "driver/simulation_state.h"
+#include "state/run_files.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
-
-inline constexpr const char* kDeckName = "BE3.DAT";
-inline constexpr const char* kNamesFile = "OTNAM.TXT";
-inline constexpr const char* kRestartName = "RESTAR3C.DAT";
 
 // The two file-name records (deck records 1 and 2), each checked right after it is read.
 void read_output_names(Domain& s, RunFiles& files);
@@ -20,8 +16,5 @@ void read_output_names(Domain& s, RunFiles& files);
 void read_initial_data(Domain& s, RunFiles& files);
 // The two records of a data period and, when asked for, a new well definition.
 void read_data_period(Domain& s, RunFiles& files);
-
-// A name read from a record, without its trailing blanks.
-std::string name_of(const std::array<char, 12>& field);
 
 }  // namespace quelm

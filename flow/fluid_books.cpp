@@ -1,10 +1,10 @@
 // The books of the run: pore volumes and block fluid properties, the initial fluids in place,
 // the fluids in place after each step, the production and injection totals, rates, ratios,
 // pore-volume weighted pressure and the oil, water and gas material balances.
-#include "driver/fluid_books.h"
+#include "flow/fluid_books.h"
 
-#include "driver/report_formats.h"
-#include "pressure/pressure.h"
+#include "properties/table_lookup.h"
+#include "state/report_formats.h"
 
 namespace quelm {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "driver/run_files.h"
-#include "driver/simulation_state.h"
+#include "deck/deck.h"
+#include "state/run_files.h"
+#include "state/simulation_state.h"
 #include "support/test_support.h"
-#include "wells/wells.h"
 
 namespace quelm {
 namespace {

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_files.h"
-#include "driver/simulation_state.h"
+#include "state/run_files.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
 

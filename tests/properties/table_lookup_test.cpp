@@ -1,10 +1,10 @@
 // Table look-ups: brackets, table ends, extrapolation below the table, the bubble point.
+#include "properties/table_lookup.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
-
-#include "pressure/pressure.h"
 
 namespace quelm {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "deck/deck.h"
 #include "deck/deck_io.h"
 #include "recordio/recordio.h"
-#include "wells/wells.h"
 
 namespace quelm {
 namespace {
@@ -24,8 +24,7 @@ std::string real_text(double v) {
 
 std::string well_name(const Domain& s, int w) {
   const auto& id = s.WELLID[w - 1];
-  return "well " + std::to_string(w) + " (" +
-         recordio::trim_name(std::string_view(id.data(), id.size())) + ")";
+  return "well " + std::to_string(w) + " (" + name_of(id) + ")";
 }
 
 // Peaceman's equivalent radius of an anisotropic block and the completion's productivity index.

@@ -1,4 +1,4 @@
-#include "driver/fluid_books.h"
+#include "flow/fluid_books.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Completion accounting, the well report and the summary table.
-#include "driver/well_report.h"
+#include "output/well_report.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/simulation_state.h"
 #include "recordio/recordio.h"
+#include "state/simulation_state.h"
 #include "support/test_support.h"
 
 namespace quelm {

@@ -1,7 +1,7 @@
 // Completion accounting after each accepted step, the well report, and the summary table.
-#include "driver/well_report.h"
+#include "output/well_report.h"
 
-#include "driver/report_formats.h"
+#include "state/report_formats.h"
 
 namespace quelm {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "driver/simulation_state.h"
 #include "recordio/recordio.h"
+#include "state/simulation_state.h"
 #include "support/test_support.h"
 
 namespace quelm::books_test {

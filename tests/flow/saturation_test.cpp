@@ -1,4 +1,4 @@
-#include "driver/saturation.h"
+#include "flow/saturation.h"
 
 #include <gtest/gtest.h>
 

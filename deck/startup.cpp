@@ -1,13 +1,12 @@
 // The driver's own steps of reading the deck.
-#include "driver/startup.h"
+#include "deck/startup.h"
 
 #include <cstdio>
 #include <string_view>
 
 #include "deck/deck.h"
-#include "driver/report_formats.h"
 #include "recordio/recordio.h"
-#include "wells/wells.h"
+#include "state/report_formats.h"
 
 namespace quelm {
 
@@ -38,10 +37,6 @@ void check_output_name(const RunFiles& files, const char* what, const std::strin
 }
 
 }  // namespace
-
-std::string name_of(const std::array<char, 12>& field) {
-  return recordio::trim_name(std::string_view(field.data(), field.size()));
-}
 
 // Each name is checked right after its record, so that a refusal names its line.
 void read_output_names(Domain& s, RunFiles& files) {

@@ -1,8 +1,8 @@
 // Time-step size control and the stopping rules.
 #pragma once
 
-#include "driver/simulation_state.h"
 #include "recordio/recordio.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "driver/capacities.h"
+#include "state/capacities.h"
 
 namespace quelm::pressure {
 

@@ -1,4 +1,4 @@
-#include "driver/step_control.h"
+#include "flow/step_control.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Time-step size control: growth and reduction of DELT from the largest changes of the last
 // attempt, the bounds of the data period, the clipping to the next data-period change, and
 // the stopping rules on the producing ratios and the average pressure.
-#include "driver/step_control.h"
+#include "flow/step_control.h"
 
 #include <cmath>
 

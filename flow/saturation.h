@@ -1,8 +1,8 @@
 // The explicit saturation update, gas clean-up and bubble-point tracking.
 #pragma once
 
-#include "driver/simulation_state.h"
 #include "recordio/recordio.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
 

@@ -1,8 +1,9 @@
 // Fluids in place, production totals and material balances; block properties.
 #pragma once
 
-#include "driver/simulation_state.h"
+#include "properties/table_lookup.h"
 #include "recordio/recordio.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
 

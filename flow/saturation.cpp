@@ -3,11 +3,11 @@
 // fluid properties at the new pressure, the water fluxes for the microbial transport and the
 // fluids-in-place sums. After acceptance: clean-up of isolated free gas and bubble-point
 // tracking.
-#include "driver/saturation.h"
+#include "flow/saturation.h"
 
-#include "driver/fluid_books.h"
-#include "driver/report_formats.h"
-#include "pressure/pressure.h"
+#include "flow/fluid_books.h"
+#include "properties/table_lookup.h"
+#include "state/report_formats.h"
 
 namespace quelm {
 

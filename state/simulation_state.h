@@ -8,11 +8,11 @@
 #include <cassert>
 #include <cstdint>
 
-#include "driver/capacities.h"
-#include "driver/driver_work.h"
-#include "microbial/microbial_work.h"
-#include "output/output_work.h"
-#include "pressure/pressure_work.h"
+#include "state/capacities.h"
+#include "state/driver_work.h"
+#include "state/microbial_work.h"
+#include "state/output_work.h"
+#include "state/pressure_work.h"
 
 namespace quelm {
 

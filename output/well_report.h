@@ -1,8 +1,8 @@
 // Well report and summary table.
 #pragma once
 
-#include "driver/simulation_state.h"
 #include "recordio/recordio.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
 

@@ -1,6 +1,6 @@
 // Deck check: the whole deck read by the run's own readers, echoes sent to the null device,
 // then a summary for a person or the parsed deck as JSON for tools.
-#include "driver/deck_check.h"
+#include "check/deck_check.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,9 +14,9 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/startup.h"
+#include "deck/deck.h"
+#include "deck/startup.h"
 #include "recordio/recordio.h"
-#include "wells/wells.h"
 
 namespace quelm {
 
@@ -28,10 +28,6 @@ using recordio::Target;
 // The readers echo on the report and the geometry reader writes the summary heading: during a
 // check both go to the null device, so that no file is created or touched.
 constexpr const char* kNullDevice = "/dev/null";
-
-std::string trimmed(const char* data, std::size_t n) {
-  return recordio::trim_name(std::string_view(data, n));
-}
 
 // Line number of the last line of the deck that holds anything but blanks: a valid deck ends
 // after its last complete data period, trailing blank lines aside.
@@ -49,7 +45,7 @@ int last_nonblank_line(const std::string& name) {
 CheckedWell capture_well(const Domain& s, int w) {
   CheckedWell c;
   const auto& id = s.WELLID[static_cast<std::size_t>(w - 1)];
-  c.id = trimmed(id.data(), id.size());
+  c.id = name_of(id);
   c.IW = s.IW(w);
   c.JW = s.JW(w);
   c.KTOP = s.KTOP(w);
@@ -533,7 +529,7 @@ void check_deck(Domain& s, CheckedDeck& deck) {
 std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   std::ostringstream o;
   o << kDeckName << ": the deck reads through to its end (line " << deck.last_line << ")\n";
-  o << "title: " << trimmed(s.RUNTITLE.data(), s.RUNTITLE.size()) << "\n";
+  o << "title: " << name_of(s.RUNTITLE) << "\n";
   o << "grid: " << s.NX << " x " << s.NY << " x " << s.NZ << " blocks\n";
   o << "switches: KSNAP " << s.KSNAP << ", KZERO " << s.KZERO << ", KRST " << s.KRST << ", KMIC "
     << s.KMIC << "\n";
@@ -593,7 +589,7 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
   j.member("report", std::string_view(deck.report_name));
   j.member("summary", std::string_view(deck.summary_name));
   j.close('}');
-  j.member("title", std::string_view(trimmed(s.RUNTITLE.data(), s.RUNTITLE.size())));
+  j.member("title", std::string_view(name_of(s.RUNTITLE)));
 
   const int nx = s.NX, ny = s.NY, nz = s.NZ;
   j.key("grid");
@@ -681,7 +677,7 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
       {"TOL", s.TOL},       {"TOL1", s.TOL1},       {"DSMAX", s.DSMAX},     {"DPMAX", s.DPMAX},
       {"DTSUM", s.DTSUM}};
   for (const auto& [name, v] : reals) j.member(name, v);
-  j.member("TITLE", std::string_view(trimmed(s.TITLE.data(), s.TITLE.size())));
+  j.member("TITLE", std::string_view(name_of(s.TITLE)));
   j.close('}');
 
   microbial_json(j, s);

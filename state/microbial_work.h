@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/capacities.h"
+#include "state/capacities.h"
 
 namespace quelm::microbial {
 
