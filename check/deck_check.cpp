@@ -401,7 +401,11 @@ std::string key_name(const std::string& name) {
 }
 
 std::string index(int n) {
-  return "[" + std::to_string(n) + "]";
+  // Appended piece by piece: GCC 12 reports a false -Wrestrict on "[" + std::string.
+  std::string k = "[";
+  k += std::to_string(n);
+  k += ']';
+  return k;
 }
 
 // Section keys of the initial data, one per title card in deck order; the optional sections
@@ -451,7 +455,8 @@ void initial_positions(const Domain& s, const Entries& entries, std::size_t end,
     if (key.rfind("tables.", 0) == 0) {
       key += index(occurrence) + "." + key_name(e.name);
     } else {
-      key += "." + key_name(e.name);
+      key += '.';
+      key += key_name(e.name);
       if (statements[id] > 1) key += index(occurrence);
     }
     if (e.count > 1) key += index(e.element);
@@ -484,7 +489,8 @@ void period_positions(const Entries& entries, std::size_t begin, std::size_t end
         if (e.name == "RW" || e.name == "SKIN" || e.name == "BHFP") key += index(c);
       }
     } else {
-      key += "." + key_name(e.name);
+      key += '.';
+      key += key_name(e.name);
     }
     if (e.count > 1) key += index(e.element);
     deck.positions.push_back({key, e.line, e.first, e.last});

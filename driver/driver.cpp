@@ -25,6 +25,7 @@
 #include "state/report_formats.h"
 #include "state/run_files.h"
 #include "state/simulation_state.h"
+#include "state/version.h"
 #include "wells/wells.h"
 
 namespace quelm {
@@ -138,11 +139,11 @@ int run_time_loop(Domain& s, RunFiles& files) {
       // 10-15. Wells, transmissibility refresh, pressure equation and its solution.
       if (s.NVW != 0) compute_well_terms(s);
       if (s.TREFRESH > 1.0f) compute_transmissibility(s);
-      assemble_pressure_equation(s, s.RDELT, s.GRAV, s.N);
+      assemble_pressure_equation(s, s.RDELT, s.GRAV);
       if (s.listings.debug != 0) write_mobility_listing(s, report);
       write_coefficient_listing(s, s.N, report);
       if (s.NVW != 0) add_implicit_well_terms(s);
-      const LsorOutcome lsor = solve_pressure_lsor(s, s.DELT, s.DELTLAST, s.N);
+      const LsorOutcome lsor = solve_pressure_lsor(s, s.N);
       write_lsor_message(s, lsor, s.N, report);
       if (s.NVW != 0) compute_implicit_well_rates(s);
       // 16. Explicit saturations, pore volumes, water fluxes and fluids-in-place sums.
@@ -237,7 +238,7 @@ int run_quelm(int argc, char** argv) {
       return 0;
     }
     if (argc == 2 && arg == "--version") {
-      std::puts("quelm 1.0.0 (microbial transport simulator, version 1)");
+      std::printf("quelm %s (microbial transport simulator, version 1)\n", kVersion);
       return 0;
     }
     if (arg == "--check" && (argc == 2 || (argc == 3 && std::string_view(argv[2]) == "--json")))

@@ -7,7 +7,7 @@
 namespace quelm {
 
 // Fills AW..AB, E, B, GO, GW, GG, RHSQ and the twelve face products for every block.
-void assemble_pressure_equation(Domain& s, float rdelt, float grav, int n);
+void assemble_pressure_equation(Domain& s, float rdelt, float grav);
 // Mobility listing of the last assembly (debug switch on), block by block.
 void write_mobility_listing(const Domain& s, recordio::OutputUnit& report);
 // Coefficient listing when step n is a listing step (1, NSTEPMAX or the next listing step).
@@ -22,7 +22,7 @@ struct LsorOutcome {
 };
 
 // Solves the pressure equation in place in P; OMEGA is re-estimated when TOL1 is not zero.
-LsorOutcome solve_pressure_lsor(Domain& s, float delt, float deltlast, int n);
+LsorOutcome solve_pressure_lsor(Domain& s, int n);
 // The not-converged message always; the converged one when n is the next message step.
 void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,
                         recordio::OutputUnit& report);

@@ -73,7 +73,7 @@ inline void make_live_oil(Domain& s) {
 inline void set_blocks(Grid& g, const Domain& s, std::initializer_list<float> values) {
   auto it = values.begin();
   for (int k = 1; k <= s.NZ; ++k)
-    for (int i = 1; i <= s.NX; ++i) g(i, 1, k) = *it++;
+    for (int i = 1; i <= s.NX && it != values.end(); ++i) g(i, 1, k) = *it++;
 }
 
 inline void set_start_of_step(Domain& s, float so, float sw, float sg) {

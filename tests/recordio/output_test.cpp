@@ -75,8 +75,14 @@ TEST(EditTest, FieldsMatchTheirTable) {
       {'E', -inf, 10, 4, "      -Inf"},
   };
   for (const FieldCase& c : cases) {
-    SCOPED_TRACE(std::string(1, c.kind) + std::to_string(c.w) + "." + std::to_string(c.d) + " of " +
-                 std::to_string(c.value));
+    // Appended piece by piece: GCC 12 reports a false -Wrestrict on a chain of + here.
+    std::string trace(1, c.kind);
+    trace += std::to_string(c.w);
+    trace += '.';
+    trace += std::to_string(c.d);
+    trace += " of ";
+    trace += std::to_string(c.value);
+    SCOPED_TRACE(trace);
     std::string s;
     if (c.kind == 'I') {
       s = edit_integer(static_cast<std::int32_t>(c.value), c.w);
@@ -170,8 +176,8 @@ TEST(WriteTest, StatementsMatchTheirTable) {
     std::vector<Arg> args;
     std::string expected;
   };
-  const std::string row20 = " " + [] {
-    std::string s;
+  const std::string row20 = [] {
+    std::string s = " ";
     for (int i = 0; i < 20; ++i) s += "   .00";
     return s;
   }();
