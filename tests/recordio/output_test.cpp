@@ -255,14 +255,9 @@ TEST(WriteTest, BannerMatchesTheReferenceReport) {
              "TRANSPORT SIMULATOR',T98,'*',/,T30,'*',T59,'(VERSION 1)',T98,'*')"));
     out.write(QFMT("(T30,'*',T98,'*',/,T30,'*',T98,'*',/,T30,69('*'),/,/,/)"));
   }
-  const auto reference =
-      testing::source_dir() / ".." / "shared" / "reference" / "wf_small" / "expected" / "WFS.OUT";
-  if (!std::filesystem::exists(reference)) GTEST_SKIP() << "no reference report at " << reference;
-  const std::string expected = testing::read_file(reference);
   // The banner is the report's first 14 lines: 11 framed lines and three empty ones.
-  std::size_t at = 0;
-  for (int n = 0; n < 14; ++n) at = expected.find("\r\n", at) + 2;
-  EXPECT_EQ(testing::read_file(path), expected.substr(0, at));
+  EXPECT_EQ(testing::read_file(path),
+            testing::read_file(testing::source_dir() / "tests/data/reference/WFS_banner.OUT"));
 }
 
 TEST(WriteTest, LongStatementGrowsTheBuffer) {
