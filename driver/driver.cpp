@@ -18,6 +18,7 @@
 #include "flow/saturation.h"
 #include "flow/step_control.h"
 #include "microbial/microbial.h"
+#include "output/layouts.h"
 #include "output/output.h"
 #include "output/well_report.h"
 #include "pressure/pressure.h"
@@ -211,7 +212,7 @@ void simulate(Domain& s, RunFiles& files) {
 }
 
 constexpr const char* kUsage =
-    "usage: quelm [--help | --version | --check [--json]]\n"
+    "usage: quelm [--help | --version | --layouts | --check [--json]]\n"
     "\n"
     "Runs the microbial black-oil simulation described by the input deck BE3.DAT in the\n"
     "working directory. Writes OTNAM.TXT, the printed report and the summary table named\n"
@@ -222,7 +223,9 @@ constexpr const char* kUsage =
     "  --check          reads and validates the whole deck, every data period and well\n"
     "                   definition included, without taking a step or writing a file, and\n"
     "                   prints a short summary, or the first error (exit status 1)\n"
-    "  --check --json   prints the parsed deck as JSON instead of the summary\n";
+    "  --check --json   prints the parsed deck as JSON instead of the summary\n"
+    "  --layouts        prints the record layouts of the outputs and the snapshot file names\n"
+    "                   as JSON (no deck needed)\n";
 
 }  // namespace
 
@@ -239,6 +242,10 @@ int run_quelm(int argc, char** argv) {
     }
     if (argc == 2 && arg == "--version") {
       std::printf("quelm %s (microbial transport simulator, version 1)\n", kVersion);
+      return 0;
+    }
+    if (argc == 2 && arg == "--layouts") {
+      std::fputs(layouts_json().c_str(), stdout);
       return 0;
     }
     if (arg == "--check" && (argc == 2 || (argc == 3 && std::string_view(argv[2]) == "--json")))

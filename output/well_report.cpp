@@ -1,6 +1,7 @@
 // Completion accounting after each accepted step, the well report, and the summary table.
 #include "output/well_report.h"
 
+#include "output/layouts.h"
 #include "state/report_formats.h"
 
 namespace quelm {
@@ -54,9 +55,9 @@ void write_well_report(const Domain& s, recordio::OutputUnit& report) {
       // The headings belong to the first completion of the first well.
       if (w == 1 && k == s.KTOP(w)) {
         // clang-format off
-        report.write(QFMT("(/,/,/,T5,10('*'),' WELL REPORT FOR ALL ACTIVE WELLS ',4X,'ELAPSED TIME =',F11.6,' DAYS FROM BEGINNING OF SIMULATION ',10('*'),/,/)"),
+        report.write(QFMT(layouts::kWellHeading),
                      s.TEND);
-        report.write(QFMT("(/,T56,'------ RATE ------',22X,'--- CUMULATIVE ---',/,13X,'WELL LOCATION',4X,'CALC    SPEC    SPEC',4X,'OIL     GAS    WATER    GOR     WOR',5X,'OIL     GAS    WATER',/,14X,'ID',3X,'I  J  K    BHFP    BHFP     PI',3X,'STB/D    MCF/D   STB/D',20X,'MSTB    MMCF    MSTB',/)"));
+        report.write(QFMT(layouts::kWellColumnHeading));
         // clang-format on
       }
       const CompletionRates q = completion_rates(s, w, k);
@@ -65,10 +66,9 @@ void write_well_report(const Domain& s, recordio::OutputUnit& report) {
         worw = static_cast<float>(double(q.qw) / double(q.qo));
       }
       const std::array<char, 5>& id = s.WELLID[static_cast<std::size_t>(w - 1)];
-      report.write(QFMT("(11X,A5,1X,3I3,2F8.0,F7.3,3F9.0,F7.0,F7.3,3F8.0)"),
-                   std::string_view(id.data(), id.size()), s.IW(w), s.JW(w), k, s.BHFPC(w, k),
-                   s.BHFP(w, k), s.PID(w, k), q.qo, q.qg, q.qw, gorw, worw, s.CUMOW(w, k),
-                   s.CUMGW(w, k), s.CUMWW(w, k));
+      report.write(QFMT(layouts::kWellRow), std::string_view(id.data(), id.size()), s.IW(w),
+                   s.JW(w), k, s.BHFPC(w, k), s.BHFP(w, k), s.PID(w, k), q.qo, q.qg, q.qw, gorw,
+                   worw, s.CUMOW(w, k), s.CUMGW(w, k), s.CUMWW(w, k));
       oil = accumulate(oil, q.qo);
       gas = accumulate(gas, q.qg);
       water = accumulate(water, q.qw);
@@ -77,17 +77,16 @@ void write_well_report(const Domain& s, recordio::OutputUnit& report) {
       cum_water = accumulate(cum_water, s.CUMWW(w, k));
     }
   }
-  report.write(QFMT("(12X,102('-'),/,12X,'TOTALS',31X,3F9.0,14X,3F8.0,/)"), oil, gas, water,
-               cum_oil, cum_gas, cum_water);
+  report.write(QFMT(layouts::kWellTotals), oil, gas, water, cum_oil, cum_gas, cum_water);
 }
 
 void write_summary_heading(const Domain& s, recordio::OutputUnit& summary) {
   summary.write(formats::title_card(), {recordio::Arg::items(s.RUNTITLE.data(), 2, 40)});
   // clang-format off
-  summary.write(QFMT("('   QUELM : MICROBIAL TRANSPORT SIMULATOR',/,/,'   SUMMARY REPORT',/)"));
-  summary.write(QFMT("('                AVE     OIL       CUM     GAS                   CUM      OIL    WATER     CUM      W-O    WATER                  WATER')"));
-  summary.write(QFMT("('  N     TIME   PRES.    RATE      OIL    RATE                   GAS      REC     RATE    WATER    RATIO    INJ                    INJ')"));
-  summary.write(QFMT("('       (DAY)   (PSI)   (B/D)     (BBL)  (MCF/D)              (MCF)  (OOIP)    (B/D)    (BBL)    (B/B)   (PV)                   (B/D)',/)"));
+  summary.write(QFMT(layouts::kSummaryTitle));
+  summary.write(QFMT(layouts::kSummaryColumns1));
+  summary.write(QFMT(layouts::kSummaryColumns2));
+  summary.write(QFMT(layouts::kSummaryColumns3));
   // clang-format on
 }
 
@@ -97,10 +96,8 @@ void write_summary_line(const Domain& s, recordio::OutputUnit& summary) {
   const float rec =
       s.OIPI == 0.0f ? 0.0f : static_cast<float>(double(s.CUMO) / double(s.OIPI) / 1000000.0);
   // The values end the record after the injection rate; the last three fields are not reached.
-  summary.write(
-      QFMT("(1X,I6,F8.2,2F8.1,F10.1,F8.1,F8.1,F8.5,F8.1,F10.1,F8.2,F9.4,F10.1,F7.1,F8.3,F8.3)"),
-      s.N, s.TIME, s.PAVG, s.QORATE, s.CUMO, s.QGRATE, s.CUMG, rec, s.QWRATE, s.CUMW, s.WOR,
-      s.PVINJ, s.QWIRATE);
+  summary.write(QFMT(layouts::kSummaryLine), s.N, s.TIME, s.PAVG, s.QORATE, s.CUMO, s.QGRATE,
+                s.CUMG, rec, s.QWRATE, s.CUMW, s.WOR, s.PVINJ, s.QWIRATE);
 }
 
 }  // namespace quelm
