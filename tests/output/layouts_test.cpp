@@ -68,7 +68,10 @@ TEST(LayoutsTest, SummaryHeadingCountsMatchTheWrittenHeading) {
             std::string::npos);
   ASSERT_GE(lines.size(), 5u);
   std::string title = "\"title_lines\":[";
-  for (std::size_t n = 1; n <= 4; ++n) title += (n > 1 ? "," : "") + json_string(lines[n]);
+  for (std::size_t n = 1; n <= 4; ++n) {
+    title += n > 1 ? "," : "";
+    title += json_string(lines[n]);
+  }
   EXPECT_NE(json.find(title + "]"), std::string::npos) << json.substr(0, 400);
 }
 
@@ -77,8 +80,10 @@ TEST(LayoutsTest, SnapshotSuffixesFollowTheNamingRule) {
   const std::string json = layouts_json();
   const std::array<char, 2> prefix{'A', 'B'};
   std::string suffixes = "\"snapshot\":{\"prefix_chars\":2,\"suffixes\":[";
-  for (int n = 1; n <= kListedSnapshots; ++n)
-    suffixes += (n > 1 ? "," : "") + json_string(snapshot_file_name(prefix, n).substr(2));
+  for (int n = 1; n <= kListedSnapshots; ++n) {
+    suffixes += n > 1 ? "," : "";
+    suffixes += json_string(snapshot_file_name(prefix, n).substr(2));
+  }
   EXPECT_NE(json.find(suffixes + "]}"), std::string::npos);
   for (const auto& [n, name] : {std::pair{1, "ABSO01.DAT"}, std::pair{40, "ABSO40.DAT"},
                                 std::pair{41, "ABSO41.DAT"}, std::pair{100, "ABSO100.DAT"}}) {
