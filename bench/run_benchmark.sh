@@ -2,7 +2,7 @@
 # Whole-run benchmark of quelm on one deck, plus the record-writer throughput.
 #
 # Usage: bench/run_benchmark.sh [DECK]   (from anywhere)
-#   DECK defaults to ../shared/bench/meor_2layer/BE3.DAT relative to the repository root.
+#   DECK defaults to bench/meor_2layer/BE3.DAT of the repository.
 # Environment: RUNS (timed runs, default 5), SKIP_CALLGRIND=1, SKIP_WRITER=1.
 #
 # Reports:
@@ -13,7 +13,7 @@
 #   and the record writer's bytes per second for the map and summary-block formats.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-deck=${1:-$root/../shared/bench/meor_2layer/BE3.DAT}
+deck=${1:-$root/bench/meor_2layer/BE3.DAT}
 runs=${RUNS:-5}
 if [ ! -f "$deck" ]; then
   echo "run_benchmark.sh: deck not found: $deck" >&2

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "deck/deck_io.h"
-#include "driver/report_formats.h"
+#include "state/report_formats.h"
 
 namespace quelm::deck {
 

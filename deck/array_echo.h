@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
-#include "driver/run_files.h"
-#include "driver/simulation_state.h"
 #include "recordio/recordio.h"
+#include "state/run_files.h"
+#include "state/simulation_state.h"
 
 namespace quelm::deck {
 

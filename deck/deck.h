@@ -2,8 +2,8 @@
 // Each advances the deck line counters of the state by the physical lines its records consumed.
 #pragma once
 
-#include "driver/run_files.h"
-#include "driver/simulation_state.h"
+#include "state/run_files.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
 
@@ -34,5 +34,9 @@ void read_initial_conditions(Domain& s, RunFiles& files);
 
 // Listing intervals, step and stopping limits, solver settings.
 void read_run_control(Domain& s, RunFiles& files);
+
+// Reads a new well definition (title card, count, wells), computes PID, fills BLKWELL, echoes
+// the rate-node table and the BLOCK lines, and sets NVW.
+void read_vertical_wells(Domain& s, RunFiles& files);
 
 }  // namespace quelm

@@ -5,9 +5,9 @@
 #include <array>
 #include <initializer_list>
 
-#include "driver/report_formats.h"
-#include "driver/run_files.h"
 #include "recordio/recordio.h"
+#include "state/report_formats.h"
+#include "state/run_files.h"
 
 namespace quelm::deck {
 

@@ -8,7 +8,7 @@
 #include "deck/array_echo.h"
 #include "deck/deck.h"
 #include "deck/deck_io.h"
-#include "driver/well_report.h"
+#include "output/well_report.h"
 
 namespace quelm {
 namespace {
@@ -97,22 +97,6 @@ void compute_midpoint_elevations(Domain& s) {
       }
 }
 
-// True when `name` is the file name of some snapshot: prefix, "SO", a number (01 to 99, then
-// 100 and up) and ".DAT".
-bool is_snapshot_name(std::string_view name, const std::array<char, 2>& prefix) {
-  if (name.size() < 10 || name[0] != prefix[0] || name[1] != prefix[1] ||
-      name.substr(2, 2) != "SO" || name.substr(name.size() - 4) != ".DAT")
-    return false;
-  const std::string_view number = name.substr(4, name.size() - 8);
-  for (char c : number)
-    if (c < '0' || c > '9') return false;
-  return number.size() == 2 ? number != "00" : number[0] != '0';
-}
-
-std::string output_name(const std::array<char, 12>& field) {
-  return recordio::trim_name(std::string_view(field.data(), field.size()));
-}
-
 void read_block_sizes(Domain& s, RunFiles& files) {
   deck::skip_title(files, s.deck_lines);
   std::array<int, 3> codes{};
@@ -182,7 +166,7 @@ void read_snapshot_options(Domain& s, RunFiles& files) {
       QFMT("(A2)"), {recordio::Target::text("the snapshot prefix", s.SNAPPREFIX.data(), 2)});
   // A snapshot is opened for writing over any file of its name: it must never be an output.
   for (const std::array<char, 12>* field : {&s.REPORTNAME, &s.SUMMARYNAME}) {
-    const std::string name = output_name(*field);
+    const std::string name = name_of(*field);
     if (is_snapshot_name(name, s.SNAPPREFIX))
       throw files.deck.error(
           "expected a snapshot prefix whose snapshot files cannot overwrite the output file \"" +

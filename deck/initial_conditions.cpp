@@ -6,7 +6,7 @@
 
 #include "deck/deck.h"
 #include "deck/deck_io.h"
-#include "pressure/pressure.h"
+#include "properties/table_lookup.h"
 
 namespace quelm {
 namespace {

@@ -10,21 +10,23 @@
 #include <string>
 #include <string_view>
 
+#include "check/deck_check.h"
 #include "deck/deck.h"
 #include "deck/deck_io.h"
-#include "driver/deck_check.h"
-#include "driver/fluid_books.h"
-#include "driver/report_formats.h"
-#include "driver/run_files.h"
-#include "driver/saturation.h"
-#include "driver/simulation_state.h"
-#include "driver/startup.h"
-#include "driver/step_control.h"
-#include "driver/well_report.h"
+#include "deck/startup.h"
+#include "flow/fluid_books.h"
+#include "flow/saturation.h"
+#include "flow/step_control.h"
 #include "microbial/microbial.h"
+#include "output/layouts.h"
 #include "output/output.h"
+#include "output/well_report.h"
 #include "pressure/pressure.h"
 #include "recordio/recordio.h"
+#include "state/report_formats.h"
+#include "state/run_files.h"
+#include "state/simulation_state.h"
+#include "state/version.h"
 #include "wells/wells.h"
 
 namespace quelm {
@@ -138,11 +140,11 @@ int run_time_loop(Domain& s, RunFiles& files) {
       // 10-15. Wells, transmissibility refresh, pressure equation and its solution.
       if (s.NVW != 0) compute_well_terms(s);
       if (s.TREFRESH > 1.0f) compute_transmissibility(s);
-      assemble_pressure_equation(s, s.RDELT, s.GRAV, s.N);
+      assemble_pressure_equation(s, s.RDELT, s.GRAV);
       if (s.listings.debug != 0) write_mobility_listing(s, report);
       write_coefficient_listing(s, s.N, report);
       if (s.NVW != 0) add_implicit_well_terms(s);
-      const LsorOutcome lsor = solve_pressure_lsor(s, s.DELT, s.DELTLAST, s.N);
+      const LsorOutcome lsor = solve_pressure_lsor(s, s.N);
       write_lsor_message(s, lsor, s.N, report);
       if (s.NVW != 0) compute_implicit_well_rates(s);
       // 16. Explicit saturations, pore volumes, water fluxes and fluids-in-place sums.
@@ -210,7 +212,7 @@ void simulate(Domain& s, RunFiles& files) {
 }
 
 constexpr const char* kUsage =
-    "usage: quelm [--help | --version | --check [--json]]\n"
+    "usage: quelm [--help | --version | --layouts | --check [--json]]\n"
     "\n"
     "Runs the microbial black-oil simulation described by the input deck BE3.DAT in the\n"
     "working directory. Writes OTNAM.TXT, the printed report and the summary table named\n"
@@ -221,7 +223,9 @@ constexpr const char* kUsage =
     "  --check          reads and validates the whole deck, every data period and well\n"
     "                   definition included, without taking a step or writing a file, and\n"
     "                   prints a short summary, or the first error (exit status 1)\n"
-    "  --check --json   prints the parsed deck as JSON instead of the summary\n";
+    "  --check --json   prints the parsed deck as JSON instead of the summary\n"
+    "  --layouts        prints the record layouts of the outputs and the snapshot file names\n"
+    "                   as JSON (no deck needed)\n";
 
 }  // namespace
 
@@ -237,7 +241,11 @@ int run_quelm(int argc, char** argv) {
       return 0;
     }
     if (argc == 2 && arg == "--version") {
-      std::puts("quelm 1.0.0 (microbial transport simulator, version 1)");
+      std::printf("quelm %s (microbial transport simulator, version 1)\n", kVersion);
+      return 0;
+    }
+    if (argc == 2 && arg == "--layouts") {
+      std::fputs(layouts_json().c_str(), stdout);
       return 0;
     }
     if (arg == "--check" && (argc == 2 || (argc == 3 && std::string_view(argv[2]) == "--json")))

@@ -1,7 +1,7 @@
 // Nutrient and microbe transport, the banded direct solve, clogging and its effects.
 #pragma once
 
-#include "driver/simulation_state.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
 

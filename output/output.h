@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "driver/simulation_state.h"
 #include "recordio/recordio.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
 

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <span>
 
-#include "driver/report_formats.h"
+#include "output/layouts.h"
 #include "output/output.h"
+#include "state/report_formats.h"
 
 namespace quelm {
 namespace {
@@ -33,6 +34,7 @@ float change(float now, float before) {
 
 // One map: its heading, the per-layer header or not, the row format and where a row starts.
 struct MapDescriptor {
+  const char* name;  // the array's name, as the toolkit knows the map
   const Format& heading;
   const Format& row;
   bool layer_headers;
@@ -91,11 +93,11 @@ const Format kGasHeading{"(/,/,T15,'*********  GAS SATURATION  *********',/)"};
 const Format kBubbleHeading{"(/,/,T15,'***** BUBBLE POINT PRESSURE DISTRIBUTION *****',/)"};
 
 const StateMap kStateMaps[] = {
-    {{kPressureHeading, kPressureRow, true, pressure_row}, &Domain::PRINT_P, true},
-    {{kOilHeading, kSaturationRow, true, oil_row}, &Domain::PRINT_SO, true},
-    {{kWaterHeading, kSaturationRow, true, water_row}, &Domain::PRINT_SW, true},
-    {{kGasHeading, kSaturationRow, true, gas_row}, &Domain::PRINT_SG, true},
-    {{kBubbleHeading, kPressureRow, true, bubble_row}, &Domain::PRINT_PBUB, false},
+    {{"P", kPressureHeading, kPressureRow, true, pressure_row}, &Domain::PRINT_P, true},
+    {{"SO", kOilHeading, kSaturationRow, true, oil_row}, &Domain::PRINT_SO, true},
+    {{"SW", kWaterHeading, kSaturationRow, true, water_row}, &Domain::PRINT_SW, true},
+    {{"SG", kGasHeading, kSaturationRow, true, gas_row}, &Domain::PRINT_SG, true},
+    {{"PBUB", kBubbleHeading, kPressureRow, true, bubble_row}, &Domain::PRINT_PBUB, false},
 };
 
 const Format kConcentrationRow{"(1X,11F11.3)"};
@@ -106,9 +108,9 @@ const Format kPhiredRow{"(1X,11F11.4)"};
 
 // Concentration maps carry no layer headers: the layers of a component follow one another.
 const MapDescriptor kConcentrationMaps[] = {
-    {kNutrientHeading, kConcentrationRow, false, nutrient_row},
-    {kMicrobeHeading, kConcentrationRow, false, microbe_row},
-    {kPhiredHeading, kPhiredRow, false, phired_row},
+    {"CNUT", kNutrientHeading, kConcentrationRow, false, nutrient_row},
+    {"CMIC", kMicrobeHeading, kConcentrationRow, false, microbe_row},
+    {"PHIRED", kPhiredHeading, kPhiredRow, false, phired_row},
 };
 
 void write_summary_block(Domain& s, int n, float step, OutputUnit& report) {
@@ -127,7 +129,7 @@ void write_summary_block(Domain& s, int n, float step, OutputUnit& report) {
   report.write(formats::box_top());
   report.write(QFMT("(T30,'*',T45,'SUMMARY REPORT: MICROBIAL TRANSPORT            SIMULATION',T98,'*')"));
   report.write(formats::box_bottom());
-  report.write(QFMT("(/,1X,'ELAPSED TIME (DAYS)        =',F9.2,3X,'TIME STEP NUMBER            =',I5,7X,'TIME STEP SIZE (DAYS)       =',F9.2,/,/,1X,'CURRENT AVG RES PRESSURE    =',F9.1,3X,'PREVIOUS AVG RES PRESSURE    =',F9.1,3X,'PRESSURE DPMAX(',I3,',',I3,',',I3,')  =',F9.1,/,1X,'OIL DSMAX(',I3,',',I3,',',I3,')      =',E10.4,3X,'GAS DSMAX(',I3,',',I3,',',I3,')      =',E10.4,3X,'WATER DSMAX(',I3,',',I3,',',I3,')     =',E10.4,/,1X,'OIL MATERIAL BALANCE (%)    =',E10.4,3X,'GAS MATERIAL BALANCE (%)     =',E10.4,3X,'WATER MATERIAL BALANCE (%)   =',E10.4,/,/,1X,'OIL PRODUCTION RATE (STB/D) =',F9.1,3X,'CUM. OIL PRODUCTION (STB)    =',E10.4,/,1X,'GAS PRODUCTION RATE (MSCF/D)=',F9.1,3X,'CUM. GAS PRODUCTION (MSCF)   =',E10.4,/,1X,'WATER PRODUCTION RATE(STB/D)=',F9.1,3X,'CUM. WATER PRODUCTION (STB)  =',E10.4)"),
+  report.write(QFMT(layouts::kSummaryBlockPart1),
                s.TIME, n - 1, step, s.PAVG, s.PAVGPREV,
                w.dp.i, w.dp.j, w.dp.k, dp.value,
                w.dso.i, w.dso.j, w.dso.k, dso.value,
@@ -136,7 +138,7 @@ void write_summary_block(Domain& s, int n, float step, OutputUnit& report) {
                s.MBO, s.MBG, s.MBW, s.QORATE, s.CUMO, s.QGRATE, s.CUMG, s.QWRATE, s.CUMW);
   // The producing GOR is held in MSCF/STB and shown in SCF/STB.
   const float gor_scf = static_cast<float>(double(s.GOR) * 1000.0);
-  report.write(QFMT("(/,1X,'GAS INJECTION RATE (MSCF/D) =',F9.1,3X,'CUM. GAS INJECTION (MSCF)    =',E10.4,/,1X,'WATER INJECTION RATE (STB/D)=',F9.1,3X,'CUM. WATER INJECTION (STB)   =',E11.4,/,/,1X,'PRODUCING WOR (STB/STB)     =',F9.3,3X,'CUM. WOR (STB/STB)          =',F9.3,/,1X,'PRODUCING GOR (SCF/STB)     =',F9.0,3X,'CUM. GOR (SCF/STB)          =',F9.0,/,/)"),
+  report.write(QFMT(layouts::kSummaryBlockPart2),
                s.QGIRATE, s.CUMGI, s.QWIRATE, s.CUMWI, s.WOR, s.CWOR, gor_scf, s.CGOR);
   // clang-format on
 }
@@ -156,6 +158,15 @@ void print_report(Domain& s, int n, float step, OutputUnit& report) {
   }
 
   if (n != 1) report.write(QFMT("(/,/,/,T5,54('*'),'  END OF REPORT  ',54('*'),6(/))"));
+}
+
+std::vector<MapLayout> report_map_layouts() {
+  std::vector<MapLayout> out;
+  for (const StateMap& m : kStateMaps)
+    out.push_back({m.map.name, m.map.heading.text(), m.map.row.text(), m.map.layer_headers});
+  for (const MapDescriptor& m : kConcentrationMaps)
+    out.push_back({m.name, m.heading.text(), m.row.text(), m.layer_headers});
+  return out;
 }
 
 }  // namespace quelm

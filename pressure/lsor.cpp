@@ -31,7 +31,7 @@ int solve_tridiagonal(int n, const float* a, const float* d, const float* c, con
   return 0;
 }
 
-LsorOutcome solve_pressure_lsor(Domain& s, float /*delt*/, float /*deltlast*/, int n) {
+LsorOutcome solve_pressure_lsor(Domain& s, int n) {
   float pold[kLine], sub[kLine], diag[kLine], sup[kLine], rhs[kLine], x[kLine];
   LsorOutcome out;
   int iter = 0;

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "pressure/pressure.h"
+#include "properties/table_lookup.h"
 
 namespace quelm {
 namespace {
@@ -159,7 +160,7 @@ void assemble_block(Domain& s, float grav, int i, int j, int k) {
 
 }  // namespace
 
-void assemble_pressure_equation(Domain& s, float rdelt, float grav, int /*n*/) {
+void assemble_pressure_equation(Domain& s, float rdelt, float grav) {
   const TableAxes axes = prepare_table_axes(s);
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)

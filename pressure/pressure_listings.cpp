@@ -3,8 +3,8 @@
 #include <array>
 #include <span>
 
-#include "driver/report_formats.h"
 #include "pressure/pressure.h"
+#include "state/report_formats.h"
 
 namespace quelm {
 namespace {

@@ -1,7 +1,7 @@
 // Well source terms: completion mobilities, allocation of specified rates among completions,
 // explicit and implicit pressure-specified wells. Rates are stock-tank ft3/day for oil and
 // water, SCF/day for gas; production positive.
-#include "pressure/pressure.h"
+#include "properties/table_lookup.h"
 #include "wells/wells.h"
 
 namespace quelm {

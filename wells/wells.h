@@ -1,14 +1,9 @@
 // Well definitions and the per-block oil, water and gas source terms of the wells.
 #pragma once
 
-#include "driver/run_files.h"
-#include "driver/simulation_state.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
-
-// Reads a new well definition (title card, count, wells), computes PID, fills BLKWELL, echoes
-// the rate-node table and the BLOCK lines, and sets NVW.
-void read_vertical_wells(Domain& s, RunFiles& files);
 
 // Before assembly: completion mobilities, rate allocation of rate-specified wells, rates of
 // explicit pressure-specified wells.

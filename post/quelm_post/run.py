@@ -7,30 +7,18 @@ import os
 import shutil
 import subprocess
 
-from .records import (ParseError, compile_format, first_fields, match_record, parse_row,
+from .records import (Literal, ParseError, compile_format, first_fields, match_record, parse_row,
                       read_lines)
 
 # ---------------------------------------------------------------------------------------------
-# Record layouts of the outputs.
+# Record layouts of the outputs: taken from the program (quelm --layouts) the first time they are
+# needed; the column names with their units are the toolkit's own.
 
-SUMMARY_LINE = compile_format(
-    "(1X,I6,F8.2,2F8.1,F10.1,F8.1,F8.1,F8.5,F8.1,F10.1,F8.2,F9.4,F10.1,F7.1,F8.3,F8.3)")[0]
-# The summary statement stops after its thirteenth value.
-SUMMARY_FIELDS = 13
 # Column names of the summary table with the units of its heading.
 SUMMARY_COLUMNS = [
     "N", "TIME (DAY)", "AVE PRES. (PSI)", "OIL RATE (B/D)", "CUM OIL (BBL)", "GAS RATE (MCF/D)",
     "CUM GAS (MCF)", "OIL REC (OOIP)", "WATER RATE (B/D)", "CUM WATER (BBL)",
     "W-O RATIO (B/B)", "WATER INJ (PV)", "WATER INJ (B/D)"]
-SUMMARY_TITLE_LINES = [
-    "   QUELM : MICROBIAL TRANSPORT SIMULATOR", "", "   SUMMARY REPORT", ""]
-SUMMARY_HEADING_LINES = 9
-
-BLOCK_PART1 = compile_format(
-    "(/,1X,'ELAPSED TIME (DAYS)        =',F9.2,3X,'TIME STEP NUMBER            =',I5,7X,'TIME STEP SIZE (DAYS)       =',F9.2,/,/,1X,'CURRENT AVG RES PRESSURE    =',F9.1,3X,'PREVIOUS AVG RES PRESSURE    =',F9.1,3X,'PRESSURE DPMAX(',I3,',',I3,',',I3,')  =',F9.1,/,1X,'OIL DSMAX(',I3,',',I3,',',I3,')      =',E10.4,3X,'GAS DSMAX(',I3,',',I3,',',I3,')      =',E10.4,3X,'WATER DSMAX(',I3,',',I3,',',I3,')     =',E10.4,/,1X,'OIL MATERIAL BALANCE (%)    =',E10.4,3X,'GAS MATERIAL BALANCE (%)     =',E10.4,3X,'WATER MATERIAL BALANCE (%)   =',E10.4,/,/,1X,'OIL PRODUCTION RATE (STB/D) =',F9.1,3X,'CUM. OIL PRODUCTION (STB)    =',E10.4,/,1X,'GAS PRODUCTION RATE (MSCF/D)=',F9.1,3X,'CUM. GAS PRODUCTION (MSCF)   =',E10.4,/,1X,'WATER PRODUCTION RATE(STB/D)=',F9.1,3X,'CUM. WATER PRODUCTION (STB)  =',E10.4)")
-BLOCK_PART2 = compile_format(
-    "(/,1X,'GAS INJECTION RATE (MSCF/D) =',F9.1,3X,'CUM. GAS INJECTION (MSCF)    =',E10.4,/,1X,'WATER INJECTION RATE (STB/D)=',F9.1,3X,'CUM. WATER INJECTION (STB)   =',E11.4,/,/,1X,'PRODUCING WOR (STB/STB)     =',F9.3,3X,'CUM. WOR (STB/STB)          =',F9.3,/,1X,'PRODUCING GOR (SCF/STB)     =',F9.0,3X,'CUM. GOR (SCF/STB)          =',F9.0,/,/)")
-BLOCK_START = " ELAPSED TIME (DAYS)        ="
 # Columns of the summary-block series, in the order of the block's values.
 BLOCK_COLUMNS = [
     "TIME (DAY)", "STEP", "STEP SIZE (DAY)", "AVG PRESSURE (PSIA)", "PREVIOUS AVG PRESSURE (PSIA)",
@@ -44,18 +32,16 @@ BLOCK_COLUMNS = [
     "GAS INJECTION RATE (MSCF/D)", "CUM GAS INJECTION (MSCF)",
     "WATER INJECTION RATE (STB/D)", "CUM WATER INJECTION (STB)",
     "WOR (STB/STB)", "CUM WOR (STB/STB)", "GOR (SCF/STB)", "CUM GOR (SCF/STB)"]
-
-WELL_HEADING = compile_format(
-    "(/,/,/,T5,10('*'),' WELL REPORT FOR ALL ACTIVE WELLS ',4X,'ELAPSED TIME =',F11.6,' DAYS FROM BEGINNING OF SIMULATION ',10('*'),/,/)")
-WELL_COLUMNS_HEADING = compile_format(
-    "(/,T56,'------ RATE ------',22X,'--- CUMULATIVE ---',/,13X,'WELL LOCATION',4X,'CALC    SPEC    SPEC',4X,'OIL     GAS    WATER    GOR     WOR',5X,'OIL     GAS    WATER',/,14X,'ID',3X,'I  J  K    BHFP    BHFP     PI',3X,'STB/D    MCF/D   STB/D',20X,'MSTB    MMCF    MSTB',/)")
-WELL_ROW = compile_format("(11X,A5,1X,3I3,2F8.0,F7.3,3F9.0,F7.0,F7.3,3F8.0)")[0]
-WELL_TOTALS = compile_format("(12X,102('-'),/,12X,'TOTALS',31X,3F9.0,14X,3F8.0,/)")
-WELL_START = "    ********** WELL REPORT FOR ALL ACTIVE WELLS "
 WELL_COLUMNS = [
     "WELL", "I", "J", "K", "CALC BHFP (PSIA)", "SPEC BHFP (PSIA)", "PI", "OIL RATE (STB/D)",
     "GAS RATE (MCF/D)", "WATER RATE (STB/D)", "GOR (SCF/STB)", "WOR (STB/STB)",
     "CUM OIL (MSTB)", "CUM GAS (MMCF)", "CUM WATER (MSTB)"]
+# What each array map of the report holds, by the program's name of the map.
+MAP_LABELS = {
+    "P": ("pressure", "psia"), "SO": ("oil saturation", "fraction"),
+    "SW": ("water saturation", "fraction"), "SG": ("gas saturation", "fraction"),
+    "PBUB": ("bubble-point pressure", "psia"), "CNUT": ("nutrient concentration", "mg/ml"),
+    "CMIC": ("microbe concentration", "mg/ml"), "PHIRED": ("porosity reduction", "fraction")}
 
 
 class MapKind:
@@ -65,28 +51,70 @@ class MapKind:
         self.per_row, self.layer_headers = per_row, layer_headers
 
 
-# The array maps of the report: pressure and saturation maps "(5X,20F6.x)" with a header per
-# layer, concentration maps "(1X,11F11.x)" whose layers follow one another.
-MAPS = [
-    MapKind("P", "pressure", "psia",
-            "              ***** RESERVOIR PRESSURE DISTRIBUTION *****", 5, 6, 20, True),
-    MapKind("SO", "oil saturation", "fraction",
-            "              *********  OIL SATURATION  *********", 5, 6, 20, True),
-    MapKind("SW", "water saturation", "fraction",
-            "              ******** WATER SATURATION *********", 5, 6, 20, True),
-    MapKind("SG", "gas saturation", "fraction",
-            "              *********  GAS SATURATION  *********", 5, 6, 20, True),
-    MapKind("PBUB", "bubble-point pressure", "psia",
-            "              ***** BUBBLE POINT PRESSURE DISTRIBUTION *****", 5, 6, 20, True),
-    MapKind("CNUT", "nutrient concentration", "mg/ml",
-            "    === NUTRIENT CONCENTRATION (MG/ML) ===", 1, 11, 11, False),
-    MapKind("CMIC", "microbe concentration", "mg/ml",
-            "    === MICROBE CONCENTRATION (MG/ML) ===", 1, 11, 11, False),
-    MapKind("PHIRED", "porosity reduction", "fraction",
-            "    === POROSITY REDUCTION (FRACTION) ===", 1, 11, 11, False),
-]
-MAP_BY_HEADING = {m.heading: m for m in MAPS}
-MAP_BY_NAME = {m.name: m for m in MAPS}
+def _text_line(record):
+    """The text a record template writes up to its first field (its literals in place)."""
+    line = ""
+    for it in record:
+        if not isinstance(it, Literal):
+            break
+        line = line.ljust(it.start) + it.text
+    return line
+
+
+def _first_text_line(records):
+    return next(_text_line(r) for r in records if r)
+
+
+class _Layouts:
+    """The program's record layouts, compiled for matching."""
+
+    def __init__(self, d):
+        s = d["summary_table"]
+        self.SUMMARY_LINE = compile_format(s["line"])[0]
+        self.SUMMARY_FIELDS = s["line_values"]
+        self.SUMMARY_TITLE_LINES = [line.rstrip() for line in s["title_lines"]]
+        self.SUMMARY_HEADING_LINES = s["heading_lines"]
+        self.BLOCK_PART1, self.BLOCK_PART2 = (compile_format(f) for f in d["summary_block"])
+        self.BLOCK_START = _first_text_line(self.BLOCK_PART1)
+        w = d["well_report"]
+        self.WELL_HEADING = compile_format(w["heading"])
+        self.WELL_COLUMNS_HEADING = compile_format(w["column_heading"])
+        self.WELL_ROW = compile_format(w["row"])[0]
+        self.WELL_TOTALS = compile_format(w["totals"])
+        self.WELL_START = _first_text_line(self.WELL_HEADING)
+        self.MAPS = []
+        for m in d["maps"]:
+            row = [f for f in compile_format(m["row"])[0] if not isinstance(f, Literal)]
+            label, unit = MAP_LABELS[m["name"]]
+            self.MAPS.append(MapKind(m["name"], label, unit,
+                                     _first_text_line(compile_format(m["heading"])),
+                                     row[0].start, row[0].width, len(row), m["layer_headers"]))
+        self.MAP_BY_HEADING = {m.heading: m for m in self.MAPS}
+        self.MAP_BY_NAME = {m.name: m for m in self.MAPS}
+        snap = d["snapshot"]
+        self.SNAPSHOT_PREFIX_CHARS = snap["prefix_chars"]
+        self.SNAPSHOT_SUFFIXES = snap["suffixes"]
+
+
+_LAYOUTS = None
+
+
+def layouts():
+    """The record layouts of the quelm in use (quelm --layouts), read once."""
+    global _LAYOUTS
+    if _LAYOUTS is None:
+        out = subprocess.run([find_quelm(), "--layouts"], capture_output=True, text=True,
+                             check=True).stdout
+        _LAYOUTS = _Layouts(json.loads(out))
+    return _LAYOUTS
+
+
+def __getattr__(name):
+    # SUMMARY_LINE, MAP_BY_NAME, ... for the other modules of the toolkit.
+    if not name.startswith("_") and name.isupper():
+        return getattr(layouts(), name)
+    raise AttributeError(name)
+
 
 # ---------------------------------------------------------------------------------------------
 # The deck, read by quelm itself.
@@ -126,14 +154,14 @@ def read_summary_table(path):
     """Rows of the summary table: lists of SUMMARY_FIELDS values (None where the field was
     printed as asterisks)."""
     lines = read_lines(path)
-    if len(lines) < SUMMARY_HEADING_LINES:
+    if len(lines) < layouts().SUMMARY_HEADING_LINES:
         raise ParseError(path, len(lines), "the summary heading is incomplete")
-    for n, want in enumerate(SUMMARY_TITLE_LINES, start=2):
+    for n, want in enumerate(layouts().SUMMARY_TITLE_LINES, start=2):
         if lines[n - 1].rstrip() != want:
             raise ParseError(path, n, f'expected "{want}", found "{lines[n - 1]}"')
     rows = []
-    template = first_fields(SUMMARY_LINE, SUMMARY_FIELDS)
-    for n in range(SUMMARY_HEADING_LINES + 1, len(lines) + 1):
+    template = first_fields(layouts().SUMMARY_LINE, layouts().SUMMARY_FIELDS)
+    for n in range(layouts().SUMMARY_HEADING_LINES + 1, len(lines) + 1):
         rows.append(match_record(template, lines[n - 1], path, n))
     return rows
 
@@ -214,13 +242,13 @@ def read_report(path, shape):
     n = 0
     while n < len(lines):
         line = lines[n]
-        if line.startswith(BLOCK_START):
-            v1, after = _expect_records(lines, n - 1, BLOCK_PART1, path)
-            v2, after = _expect_records(lines, after, BLOCK_PART2, path)
+        if line.startswith(layouts().BLOCK_START):
+            v1, after = _expect_records(lines, n - 1, layouts().BLOCK_PART1, path)
+            v2, after = _expect_records(lines, after, layouts().BLOCK_PART2, path)
             rep.entries.append(_Entry(v1[0], v1[1], n + 1, v1 + v2))
             n = after
             continue
-        kind = MAP_BY_HEADING.get(line)
+        kind = layouts().MAP_BY_HEADING.get(line)
         if kind is not None:
             if not rep.entries:  # maps before the first summary block: the initial arrays
                 rep.entries.append(_Entry(0.0, 0, n + 1, None))
@@ -229,14 +257,14 @@ def read_report(path, shape):
                 raise ParseError(path, n + 1, f"a second {kind.label} map for one report time")
             entry.maps[kind.name], n = _read_map(lines, n, kind, shape, path)
             continue
-        if line.startswith(WELL_START):
-            head, after = _expect_records(lines, n - 3, WELL_HEADING, path)
-            _, after = _expect_records(lines, after, WELL_COLUMNS_HEADING, path)
+        if line.startswith(layouts().WELL_START):
+            head, after = _expect_records(lines, n - 3, layouts().WELL_HEADING, path)
+            _, after = _expect_records(lines, after, layouts().WELL_COLUMNS_HEADING, path)
             rows = []
             while after < len(lines) and not lines[after].startswith("            ---"):
-                rows.append(match_record(WELL_ROW, lines[after], path, after + 1))
+                rows.append(match_record(layouts().WELL_ROW, lines[after], path, after + 1))
                 after += 1
-            totals, after = _expect_records(lines, after, WELL_TOTALS, path)
+            totals, after = _expect_records(lines, after, layouts().WELL_TOTALS, path)
             for r in rows:
                 r[0] = r[0].strip()
             rep.wells.append({"time": head[0], "line": n + 1, "rows": rows, "totals": totals})
@@ -251,11 +279,11 @@ def read_report(path, shape):
 
 
 def snapshot_names(prefix):
-    """File names of snapshot 1, 2, ... for a two-character prefix."""
-    n = 1
-    while True:
-        yield n, f"{prefix}SO{n:02d}.DAT"
-        n += 1
+    """File names of snapshot 1, 2, ... for the prefix, by the program's naming rule."""
+    lay = layouts()
+    prefix = prefix[:lay.SNAPSHOT_PREFIX_CHARS]
+    for n, suffix in enumerate(lay.SNAPSHOT_SUFFIXES, start=1):
+        yield n, prefix + suffix
 
 
 def read_snapshots(run_dir, deck):

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "deck/deck.h"
-#include "driver/run_files.h"
-#include "driver/simulation_state.h"
 #include "recordio/recordio.h"
 #include "recordio/run_error.h"
+#include "state/run_files.h"
+#include "state/simulation_state.h"
 #include "support/test_support.h"
 
 namespace quelm::deck_test {

@@ -7,7 +7,7 @@
 
 #include "deck/deck.h"
 #include "deck/deck_fixture.h"
-#include "driver/well_report.h"
+#include "output/well_report.h"
 
 namespace quelm::deck_test {
 namespace {

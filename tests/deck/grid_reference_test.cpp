@@ -13,15 +13,10 @@ namespace {
 class GridReferenceTest : public DeckTest {};
 
 TEST_F(GridReferenceTest, GasCapEchoMatchesTheKeptReport) {
-  const std::string folder = "/work/shared/reference/gascap_2layer/";
-  std::string deck;
-  std::string kept;
-  try {
-    deck = quelm::testing::read_file(folder + "BE3.DAT");
-    kept = quelm::testing::read_file(folder + "expected/GASCAP.OUT");
-  } catch (const std::exception&) {
-    GTEST_SKIP() << "reference deck not available";
-  }
+  const std::string deck =
+      quelm::testing::read_file(quelm::testing::source_dir() / "tests/decks/gascap_2layer/BE3.DAT");
+  const std::string kept =
+      quelm::testing::read_file(quelm::testing::source_dir() / "tests/data/reference/GASCAP.OUT");
   // The two file-name lines belong to the driver.
   std::size_t start = deck.find('\n');
   start = deck.find('\n', start + 1) + 1;

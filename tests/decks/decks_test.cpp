@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,10 +29,30 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-// Numbers as the report prints them: optional sign, digits with a point, optional exponent.
-const std::regex& number_pattern() {
-  static const std::regex re(R"([-+]?(\d+\.?\d*|\.\d+)([EeD][-+]\d+)?)");
-  return re;
+// Numbers as the report prints them: optional sign, digits with a point (or a point and
+// digits), optional exponent with its sign. Returns the length of the number at p, or 0.
+std::size_t number_at(const std::string& line, std::size_t p) {
+  const auto digit = [&](std::size_t i) {
+    return i < line.size() && line[i] >= '0' && line[i] <= '9';
+  };
+  std::size_t q = p;
+  if (q < line.size() && (line[q] == '-' || line[q] == '+')) ++q;
+  if (digit(q)) {
+    while (digit(q)) ++q;
+    if (q < line.size() && line[q] == '.') ++q;
+    while (digit(q)) ++q;
+  } else if (q < line.size() && line[q] == '.' && digit(q + 1)) {
+    ++q;
+    while (digit(q)) ++q;
+  } else {
+    return 0;
+  }
+  if (q + 2 < line.size() && (line[q] == 'E' || line[q] == 'e' || line[q] == 'D') &&
+      (line[q + 1] == '-' || line[q + 1] == '+') && digit(q + 2)) {
+    q += 2;
+    while (digit(q)) ++q;
+  }
+  return q - p;
 }
 
 struct Tokens {
@@ -44,13 +63,16 @@ struct Tokens {
 
 Tokens tokenize(const std::string& line) {
   Tokens t;
-  auto begin = std::sregex_iterator(line.begin(), line.end(), number_pattern());
   std::size_t last = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    const auto& m = *it;
-    t.skeleton += line.substr(last, m.position() - last);
-    t.skeleton += std::string(m.length(), '#');
-    std::string num = m.str();
+  for (std::size_t p = 0; p < line.size();) {
+    const std::size_t length = number_at(line, p);
+    if (length == 0) {
+      ++p;
+      continue;
+    }
+    t.skeleton += line.substr(last, p - last);
+    t.skeleton += std::string(length, '#');
+    std::string num = line.substr(p, length);
     std::replace(num.begin(), num.end(), 'D', 'E');
     t.values.push_back(std::stod(num));
     const std::size_t point = num.find('.');
@@ -59,7 +81,8 @@ Tokens tokenize(const std::string& line) {
     if (point != std::string::npos)
       decimals = static_cast<int>((exp == std::string::npos ? num.size() : exp) - point - 1);
     t.decimals.push_back(exp == std::string::npos ? decimals : -1);
-    last = m.position() + m.length();
+    p += length;
+    last = p;
   }
   t.skeleton += line.substr(last);
   return t;

@@ -84,9 +84,7 @@ TEST(NoAllocation, BlackOilStepsAllocateNothing) {
 
 // Microbial transport, clogging and the transmissibility refresh in every step.
 TEST(NoAllocation, MicrobialStepsAllocateNothing) {
-  const fs::path deck = source_dir() / "../shared/bench/meor_2layer/BE3.DAT";
-  if (!fs::exists(deck)) GTEST_SKIP() << "benchmark deck not present: " << deck;
-  expect_steps_allocate_nothing(deck, 3, 40);
+  expect_steps_allocate_nothing(source_dir() / "bench/meor_2layer/BE3.DAT", 3, 40);
 }
 
 }  // namespace

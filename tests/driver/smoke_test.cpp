@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/simulation_state.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "driver/simulation_state.h"
+#include "state/simulation_state.h"
 
 namespace quelm::testing {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/simulation_state.h"
 #include "recordio/recordio.h"
+#include "state/simulation_state.h"
 #include "support/test_support.h"
 
 namespace quelm::output_test {

@@ -58,7 +58,7 @@ Domain one_line(float omega, float tol, float tol1, int mitr) {
 TEST(Lsor, OneLineWithUnitOmegaConvergesInTwoIterations) {
   // TOL1 wide enough that the second iteration's ratio of zero would enter the estimate.
   Domain s = one_line(1.0f, 0.0f, 1.0e6f, 10);
-  const LsorOutcome out = solve_pressure_lsor(s, 1.0f, 1.0f, 4);
+  const LsorOutcome out = solve_pressure_lsor(s, 4);
   EXPECT_TRUE(out.converged);
   EXPECT_EQ(out.iterations, 2);
   EXPECT_EQ(out.dmax, 0.0f);
@@ -99,7 +99,7 @@ TEST(Lsor, TwoLayersSeeEachOther) {
   s.OMEGA = 1.0f;
   s.TOL = 1.0e-3f;
   s.MITR = 100;
-  const LsorOutcome out = solve_pressure_lsor(s, 1.0f, 1.0f, 1);
+  const LsorOutcome out = solve_pressure_lsor(s, 1);
   EXPECT_TRUE(out.converged);
   EXPECT_GT(out.iterations, 2);
   EXPECT_NEAR(s.P(1, 1, 1), 1000.0f, 2e-3);
@@ -118,7 +118,7 @@ TEST(Lsor, OmegaReestimatedOnTheFirstIterationAndCarriedOver) {
   s.TOL = 1.0e-3f;
   s.TOL1 = 1.0f;
   s.MITR = 1;
-  const LsorOutcome out = solve_pressure_lsor(s, 1.0f, 1.0f, 1);
+  const LsorOutcome out = solve_pressure_lsor(s, 1);
   EXPECT_FALSE(out.converged);
   EXPECT_EQ(out.theta, 0.5f);
   EXPECT_EQ(out.rho1, 0.5f);
@@ -129,7 +129,7 @@ TEST(Lsor, OmegaReestimatedOnTheFirstIterationAndCarriedOver) {
   s.P(1, 1, 1) = 999.5f;
   s.OMEGA = 1.0f;
   s.TOL1 = 0.0f;
-  solve_pressure_lsor(s, 1.0f, 1.0f, 1);
+  solve_pressure_lsor(s, 1);
   EXPECT_EQ(s.OMEGA, 1.0f);
 }
 
@@ -142,14 +142,14 @@ TEST(Lsor, DmaxEqualToTolConverges) {
   s.OMEGA = 1.0f;
   s.TOL = 0.5f;
   s.MITR = 5;
-  const LsorOutcome out = solve_pressure_lsor(s, 1.0f, 1.0f, 1);
+  const LsorOutcome out = solve_pressure_lsor(s, 1);
   EXPECT_TRUE(out.converged);
   EXPECT_EQ(out.iterations, 1);
 }
 
 TEST(Lsor, NoIterationAllowedReportsTheStartingState) {
   Domain s = one_line(1.2f, 0.001f, 0.0f, 0);
-  const LsorOutcome out = solve_pressure_lsor(s, 1.0f, 1.0f, 3);
+  const LsorOutcome out = solve_pressure_lsor(s, 3);
   EXPECT_FALSE(out.converged);
   EXPECT_EQ(out.iterations, 0);
   EXPECT_EQ(out.dmax, 1.0f);
@@ -185,7 +185,7 @@ TEST(Lsor, ZeroPivotNamesTheStepAndBlock) {
   s.E(1, 1, 1) = 2.0f;
   s.E(2, 1, 1) = 2.0f;  // W(2) = 2 - 2 x (2 / 2) = 0
   try {
-    solve_pressure_lsor(s, 1.0f, 1.0f, 12);
+    solve_pressure_lsor(s, 12);
     FAIL() << "no error";
   } catch (const RunError& e) {
     EXPECT_STREQ(e.what(), "step 12: zero pivot in the pressure line solve at block (2,1,1)");

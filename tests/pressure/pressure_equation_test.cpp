@@ -23,7 +23,7 @@ Domain two_columns() {
 
 TEST(PressureEquation, FaceProductsAndCoefficientsOfTwoColumns) {
   Domain s = two_columns();
-  assemble_pressure_equation(s, 1.0f, s.GRAV, 1);
+  assemble_pressure_equation(s, 1.0f, s.GRAV);
   // Flow runs from block 2 into block 1 in every phase: both sides take block 2's saturations.
   // lambda_o = 0.4 x 4 / (2 x 2); lambda_w = 0.5 x 4 / (2 x 1); lambda_g = 0.1 x 4 / (0.01 x 0.04)
   EXPECT_FLOAT_EQ(s.TLOE(1, 1, 1), 4.0f);
@@ -43,7 +43,7 @@ TEST(PressureEquation, FaceProductsAndCoefficientsOfTwoColumns) {
 
   // Reverse the pressures: now block 1 is upstream and both sides take its saturations.
   s.P(1, 1, 1) = 1200.0f;
-  assemble_pressure_equation(s, 1.0f, s.GRAV, 1);
+  assemble_pressure_equation(s, 1.0f, s.GRAV);
   EXPECT_FLOAT_EQ(s.TLOE(1, 1, 1), 6.0f);  // SO = 0.6
   EXPECT_FLOAT_EQ(s.TLOW(2, 1, 1), 6.0f);
   EXPECT_FLOAT_EQ(s.TLWE(1, 1, 1), 6.0f);  // SW = 0.3
@@ -52,7 +52,7 @@ TEST(PressureEquation, FaceProductsAndCoefficientsOfTwoColumns) {
 TEST(PressureEquation, ZeroPotentialDifferenceTakesTheNeighbourOnEachSide) {
   Domain s = two_columns();
   s.P(2, 1, 1) = 1000.0f;  // equal pressures, no gravity, no capillarity
-  assemble_pressure_equation(s, 1.0f, s.GRAV, 1);
+  assemble_pressure_equation(s, 1.0f, s.GRAV);
   EXPECT_FLOAT_EQ(s.TLOE(1, 1, 1), 4.0f);  // block 1 sees block 2's SO = 0.4
   EXPECT_FLOAT_EQ(s.TLOW(2, 1, 1), 6.0f);  // block 2 sees block 1's SO = 0.6
   EXPECT_FLOAT_EQ(s.TLWE(1, 1, 1), 10.0f);
@@ -63,7 +63,7 @@ TEST(PressureEquation, CapillaryHeadDecidesTheWaterUpstream) {
   Domain s = two_columns();
   s.P(2, 1, 1) = 1000.0f;
   s.rockfluid.PCOW = {20.0f, 0.0f};  // PCOW = 20 (1 - SW): 14 in block 1, 10 in block 2
-  assemble_pressure_equation(s, 1.0f, s.GRAV, 1);
+  assemble_pressure_equation(s, 1.0f, s.GRAV);
   // Block 1: HW = PCOW(1) - PCOW(2) = 4 > 0, water comes from block 2 (SW 0.5).
   EXPECT_FLOAT_EQ(s.TLWE(1, 1, 1), 10.0f);
   // Block 2: HW = -4, water leaves it: its own SW.
@@ -81,7 +81,7 @@ TEST(PressureEquation, GravityMakesTheUpperBlockUpstream) {
   s.SO(1, 1, 2) = 0.4f;  // the lower block holds less oil, more water and gas
   s.SW(1, 1, 2) = 0.4f;
   s.SG(1, 1, 2) = 0.2f;
-  assemble_pressure_equation(s, 1.0f, s.GRAV, 1);
+  assemble_pressure_equation(s, 1.0f, s.GRAV);
   // Both sides of the face use the upper block's saturations for every phase.
   EXPECT_FLOAT_EQ(s.TLOB(1, 1, 1), 6.0f);
   EXPECT_FLOAT_EQ(s.TLOT(1, 1, 2), 6.0f);
@@ -110,7 +110,7 @@ TEST(PressureEquation, SingleBlockHasOnlyAccumulationAndSources) {
   s.QOB(1, 1, 1) = 5.0f;
   s.QWB(1, 1, 1) = -2.0f;
   s.QGB(1, 1, 1) = 100.0f;
-  assemble_pressure_equation(s, 0.5f, s.GRAV, 1);
+  assemble_pressure_equation(s, 0.5f, s.GRAV);
   const float acc = static_cast<float>(double(1.0e-5f) * 1000.0 * 0.5);
   // RHSQ = (1 - 0.005 x 0.1) x 5 + 1 x (-2) + 0.005 x 100
   EXPECT_FLOAT_EQ(s.RHSQ(1, 1, 1), static_cast<float>((1.0 - 0.005 * 0.1) * 5.0 - 2.0 + 0.5));
@@ -125,7 +125,7 @@ TEST(PressureEquation, DiagonalIsMinusNeighboursMinusAccumulation) {
   Domain s = two_columns();
   s.CT(1, 1, 1) = 1.0e-5f;
   s.VP(1, 1, 1) = 1000.0f;
-  assemble_pressure_equation(s, 1.0f, s.GRAV, 1);
+  assemble_pressure_equation(s, 1.0f, s.GRAV);
   EXPECT_FLOAT_EQ(s.E(1, 1, 1), -64.0f - 0.01f);
   EXPECT_FLOAT_EQ(s.E(2, 1, 1), -64.0f);  // zero pore volume: no accumulation
   EXPECT_EQ(s.B(2, 1, 1), s.RHSQ(2, 1, 1));
@@ -133,7 +133,7 @@ TEST(PressureEquation, DiagonalIsMinusNeighboursMinusAccumulation) {
 
 TEST(PressureListings, CoefficientListingOnListingStepsOnly) {
   Domain s = two_columns();
-  assemble_pressure_equation(s, 1.0f, s.GRAV, 1);
+  assemble_pressure_equation(s, 1.0f, s.GRAV);
   s.NSTEPMAX = 9;
   s.listings.coefficient_interval = 3;
   s.listings.next_coefficient = 6;
@@ -163,7 +163,7 @@ TEST(PressureListings, CoefficientListingOnListingStepsOnly) {
 TEST(PressureListings, MobilityListingShowsTheCapturedFaces) {
   Domain s = two_columns();
   s.listings.debug = 1;
-  assemble_pressure_equation(s, 1.0f, s.GRAV, 1);
+  assemble_pressure_equation(s, 1.0f, s.GRAV);
   const std::string out =
       capture_report([&](recordio::OutputUnit& r) { write_mobility_listing(s, r); });
   // Block 1, oil products: west 0, east 4, four absent faces, then BOB = 1 and RSO = 0.1.

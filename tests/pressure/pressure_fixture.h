@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "driver/simulation_state.h"
 #include "pressure/pressure.h"
+#include "state/simulation_state.h"
 #include "support/test_support.h"
 
 namespace quelm::pressure_test {

@@ -75,8 +75,14 @@ TEST(EditTest, FieldsMatchTheirTable) {
       {'E', -inf, 10, 4, "      -Inf"},
   };
   for (const FieldCase& c : cases) {
-    SCOPED_TRACE(std::string(1, c.kind) + std::to_string(c.w) + "." + std::to_string(c.d) + " of " +
-                 std::to_string(c.value));
+    // Appended piece by piece: GCC 12 reports a false -Wrestrict on a chain of + here.
+    std::string trace(1, c.kind);
+    trace += std::to_string(c.w);
+    trace += '.';
+    trace += std::to_string(c.d);
+    trace += " of ";
+    trace += std::to_string(c.value);
+    SCOPED_TRACE(trace);
     std::string s;
     if (c.kind == 'I') {
       s = edit_integer(static_cast<std::int32_t>(c.value), c.w);
@@ -170,8 +176,8 @@ TEST(WriteTest, StatementsMatchTheirTable) {
     std::vector<Arg> args;
     std::string expected;
   };
-  const std::string row20 = " " + [] {
-    std::string s;
+  const std::string row20 = [] {
+    std::string s = " ";
     for (int i = 0; i < 20; ++i) s += "   .00";
     return s;
   }();
@@ -249,14 +255,9 @@ TEST(WriteTest, BannerMatchesTheReferenceReport) {
              "TRANSPORT SIMULATOR',T98,'*',/,T30,'*',T59,'(VERSION 1)',T98,'*')"));
     out.write(QFMT("(T30,'*',T98,'*',/,T30,'*',T98,'*',/,T30,69('*'),/,/,/)"));
   }
-  const auto reference =
-      testing::source_dir() / ".." / "shared" / "reference" / "wf_small" / "expected" / "WFS.OUT";
-  if (!std::filesystem::exists(reference)) GTEST_SKIP() << "no reference report at " << reference;
-  const std::string expected = testing::read_file(reference);
   // The banner is the report's first 14 lines: 11 framed lines and three empty ones.
-  std::size_t at = 0;
-  for (int n = 0; n < 14; ++n) at = expected.find("\r\n", at) + 2;
-  EXPECT_EQ(testing::read_file(path), expected.substr(0, at));
+  EXPECT_EQ(testing::read_file(path),
+            testing::read_file(testing::source_dir() / "tests/data/reference/WFS_banner.OUT"));
 }
 
 TEST(WriteTest, LongStatementGrowsTheBuffer) {

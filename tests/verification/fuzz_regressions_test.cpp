@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "driver/simulation_state.h"
-#include "driver/step_control.h"
+#include "flow/step_control.h"
+#include "state/simulation_state.h"
 
 namespace quelm {
 namespace {

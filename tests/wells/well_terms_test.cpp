@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "driver/simulation_state.h"
+#include "state/simulation_state.h"
 #include "wells/wells.h"
 
 namespace quelm {

@@ -1,0 +1,287 @@
+// Deck check: the whole deck read by the run's own readers, echoes sent to the null device,
+// then a summary for a person or the parsed deck as JSON for tools.
+#include "check/deck_check.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+#include "deck/deck.h"
+#include "deck/startup.h"
+#include "recordio/recordio.h"
+
+namespace quelm {
+
+namespace {
+
+using recordio::Status;
+using recordio::Target;
+
+// The readers echo on the report and the geometry reader writes the summary heading: during a
+// check both go to the null device, so that no file is created or touched.
+constexpr const char* kNullDevice = "/dev/null";
+
+// Line number of the last line of the deck that holds anything but blanks: a valid deck ends
+// after its last complete data period, trailing blank lines aside.
+int last_nonblank_line(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::string line;
+  int n = 0, last = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (line.find_first_not_of(" \t\r") != std::string::npos) last = n;
+  }
+  return last;
+}
+
+CheckedWell capture_well(const Domain& s, int w) {
+  CheckedWell c;
+  const auto& id = s.WELLID[static_cast<std::size_t>(w - 1)];
+  c.id = name_of(id);
+  c.IW = s.IW(w);
+  c.JW = s.JW(w);
+  c.KTOP = s.KTOP(w);
+  c.NLAY = s.NLAY(w);
+  c.WTYPE = s.WTYPE(w);
+  c.QOSP = s.QOSP(w);
+  c.QWSP = s.QWSP(w);
+  c.QGSP = s.QGSP(w);
+  c.QTSP = s.QTSP(w);
+  for (int m = 1; m <= kComponents; ++m) c.CINJ[static_cast<std::size_t>(m - 1)] = s.CINJ(w, m);
+  for (int k = c.KTOP; k <= c.KTOP + c.NLAY - 1; ++k) {
+    c.BHFP.push_back(s.BHFP(w, k));
+    c.PID.push_back(s.PID(w, k));
+  }
+  return c;
+}
+
+CheckedPeriod capture_period(const Domain& s, int first_line, int last_line) {
+  CheckedPeriod p;
+  p.first_line = first_line;
+  p.last_line = last_line;
+  p.NEWWELLS = s.NEWWELLS;
+  p.NSTEP = s.NSTEP;
+  p.WELLREP = s.WELLREP;
+  p.STEPREP = s.STEPREP;
+  p.PRINT_P = s.PRINT_P;
+  p.PRINT_SO = s.PRINT_SO;
+  p.PRINT_SW = s.PRINT_SW;
+  p.PRINT_SG = s.PRINT_SG;
+  p.PRINT_PBUB = s.PRINT_PBUB;
+  p.PRINT_CONC = s.PRINT_CONC;
+  p.KMIC = s.KMIC;
+  p.DELT0 = s.DELT0;
+  p.DTMIN = s.DTMIN;
+  p.DTMAX = s.DTMAX;
+  if (s.NEWWELLS != 0)
+    for (int w = 1; w <= s.NVW; ++w) p.wells.push_back(capture_well(s, w));
+  return p;
+}
+
+// Every value the readers store, with where it stood, in the order read.
+class PositionRecorder : public recordio::PositionSink {
+ public:
+  struct Entry {
+    std::string name;
+    int element = 0, count = 0, line = 0, first = 0, last = 0;
+  };
+  std::vector<Entry> entries;
+  void record(const recordio::ValuePosition& p) override {
+    entries.push_back(
+        {p.name != nullptr ? p.name : "?", p.element, p.count, p.line, p.first, p.last});
+  }
+};
+
+bool is_title(const PositionRecorder::Entry& e) {
+  return e.name == "title card" || e.name == "the title card";
+}
+
+// A target's name as a key: the value-tree name where one exists, otherwise the words of the
+// name joined by underscores ("KX input code" -> "KX_input_code").
+std::string key_name(const std::string& name) {
+  static const std::pair<const char*, const char*> renamed[] = {
+      {"the report file name", "report"},
+      {"the summary file name", "summary"},
+      {"the snapshot prefix", "prefix"},
+      {"snapshot interval", "interval"},
+      {"pressure", "P"},
+      {"convergence-message interval", "lsor_interval"},
+      {"coefficient-listing interval", "coefficient_interval"},
+      {"block-property listing interval", "block_property_interval"},
+      {"transmissibility listing switch", "transmissibility_switch"},
+      {"debug switch", "debug"},
+      {"solution method code", "METHOD"}};
+  for (const auto& [from, to] : renamed)
+    if (name == from) return to;
+  std::string k;
+  bool gap = false;
+  for (const char c : name) {
+    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!word) {
+      gap = !k.empty();
+      continue;
+    }
+    if (gap) k += '_';
+    gap = false;
+    k += c;
+  }
+  return k;
+}
+
+std::string index(int n) {
+  // Appended piece by piece: GCC 12 reports a false -Wrestrict on "[" + std::string.
+  std::string k = "[";
+  k += std::to_string(n);
+  k += ']';
+  return k;
+}
+
+// Section keys of the initial data, one per title card in deck order; the optional sections
+// are there when their switch asked for them.
+std::vector<std::string> initial_sections(const Domain& s) {
+  std::vector<std::string> v = {"grid", "switches"};
+  if (s.KSNAP == 1) v.push_back("snapshots");
+  for (const char* k : {"grid", "grid", "grid", "rock", "rock"}) v.push_back(k);
+  if (s.KZERO == 1) v.push_back("transmissibility");
+  for (const char* k : {"transmissibility", "tables.rockfluid", "tables", "tables.oil",
+                        "tables.water", "tables.gas", "tables"})
+    v.push_back(k);
+  if (s.microbial_read) v.push_back("microbial");
+  for (const char* k : {"initial", "run_control", "run_control", "run_control", "run_control"})
+    v.push_back(k);
+  return v;
+}
+
+using Entries = std::vector<PositionRecorder::Entry>;
+
+// Keys of the initial data: within a section, a name read by several statements gets the
+// statement's occurrence, an array target its element; a table row is the occurrence.
+void initial_positions(const Domain& s, const Entries& entries, std::size_t end,
+                       CheckedDeck& deck) {
+  const std::vector<std::string> sections = initial_sections(s);
+  std::vector<std::string> section_of(end);
+  std::map<std::pair<std::string, std::string>, int> statements;  // (section, name) -> count
+  int titles = 0;
+  std::string section = "names";
+  for (std::size_t n = 0; n < end; ++n) {
+    const auto& e = entries[n];
+    if (is_title(e) && e.element == 0) {
+      section = titles < static_cast<int>(sections.size()) ? sections[titles] : "deck";
+      ++titles;
+    }
+    section_of[n] = section;
+    if (e.element == 0) ++statements[{section, e.name}];
+  }
+  std::map<std::pair<std::string, std::string>, int> seen;
+  for (std::size_t n = 0; n < end; ++n) {
+    const auto& e = entries[n];
+    if (is_title(e)) continue;
+    const std::pair<std::string, std::string> id{section_of[n], e.name};
+    if (e.element == 0) ++seen[id];
+    const int occurrence = seen[id] - 1;
+    std::string key = section_of[n];
+    if (key.rfind("tables.", 0) == 0) {
+      key += index(occurrence) + "." + key_name(e.name);
+    } else {
+      key += '.';
+      key += key_name(e.name);
+      if (statements[id] > 1) key += index(occurrence);
+    }
+    if (e.count > 1) key += index(e.element);
+    deck.positions.push_back({key, e.line, e.first, e.last});
+  }
+}
+
+// Keys of one data period: its records by name, then per well of its definition, BHFP (with
+// RW and SKIN) per completed layer and CINJ per component.
+void period_positions(const Entries& entries, std::size_t begin, std::size_t end, int period,
+                      CheckedDeck& deck) {
+  const std::string prefix = "periods" + index(period);
+  int well = -1;
+  std::map<std::string, int> in_well;
+  for (std::size_t n = begin; n < end; ++n) {
+    const auto& e = entries[n];
+    if (is_title(e)) continue;
+    if (e.name == "WELLID") {
+      ++well;
+      in_well.clear();
+    }
+    std::string key = prefix;
+    if (well >= 0) {
+      key += ".wells" + index(well) + ".";
+      if (e.name.rfind("CINJ(", 0) == 0 && e.name.size() == 7) {
+        key += "CINJ" + index(e.name[5] - '1');
+      } else {
+        key += key_name(e.name);
+        const int c = in_well[e.name]++;
+        if (e.name == "RW" || e.name == "SKIN" || e.name == "BHFP") key += index(c);
+      }
+    } else {
+      key += '.';
+      key += key_name(e.name);
+    }
+    if (e.count > 1) key += index(e.element);
+    deck.positions.push_back({key, e.line, e.first, e.last});
+  }
+}
+
+}  // namespace
+
+void check_deck(Domain& s, CheckedDeck& deck) {
+  RunFiles files;
+  PositionRecorder recorder;
+  files.deck.open(kDeckName, Status::kOld);
+  files.deck.set_position_sink(&recorder);
+  deck.last_line = last_nonblank_line(kDeckName);
+  read_output_names(s, files);
+  deck.report_name = name_of(s.REPORTNAME);
+  deck.summary_name = name_of(s.SUMMARYNAME);
+  files.report.open(kNullDevice, Status::kUnknown);
+  files.summary.open(kNullDevice, Status::kUnknown);
+
+  read_initial_data(s, files);
+  deck.initial_data_lines = files.deck.line();
+  const std::size_t initial_end = recorder.entries.size();
+  std::vector<std::size_t> period_ends;
+  // Every period to the end of the deck: the run needs at least one, and a period cut short by
+  // the end of the file fails here with the message the run gives when it reaches it.
+  do {
+    const int first = files.deck.line() + 1;
+    read_data_period(s, files);
+    deck.periods.push_back(capture_period(s, first, files.deck.line()));
+    period_ends.push_back(recorder.entries.size());
+  } while (files.deck.line() < deck.last_line);
+  files.deck.set_position_sink(nullptr);
+  initial_positions(s, recorder.entries, initial_end, deck);
+  std::size_t begin = initial_end;
+  for (std::size_t p = 0; p < period_ends.size(); ++p) {
+    period_positions(recorder.entries, begin, period_ends[p], static_cast<int>(p), deck);
+    begin = period_ends[p];
+  }
+}
+int run_deck_check(bool json) {
+  auto state = std::make_unique<Domain>();
+  CheckedDeck deck;
+  try {
+    check_deck(*state, deck);
+  } catch (const RunError& e) {
+    std::fprintf(stderr, "quelm: %s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quelm: internal error: %s\n", e.what());
+    return 1;
+  }
+  const std::string out = json ? deck_json(*state, deck) : deck_summary(*state, deck);
+  std::fputs(out.c_str(), stdout);
+  return 0;
+}
+
+}  // namespace quelm

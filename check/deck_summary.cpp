@@ -1,0 +1,96 @@
+// Deck check summary: what the deck sets up and what the run will write, for a person.
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "check/deck_check.h"
+
+namespace quelm {
+namespace {
+
+std::string real(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+const char* well_kind(int type) {
+  switch (type) {
+    case 1:
+      return "rate producer";
+    case 2:
+      return "water injector";
+    case 3:
+      return "gas injector";
+    case -1:
+      return "pressure producer (explicit)";
+    case -2:
+      return "pressure water injector (explicit)";
+    case -3:
+      return "pressure gas injector (explicit)";
+    case -11:
+      return "pressure producer (implicit)";
+    case -12:
+      return "pressure water injector (implicit)";
+    case -13:
+      return "pressure gas injector (implicit)";
+    default:
+      return "unknown type";
+  }
+}
+
+}  // namespace
+
+std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
+  std::ostringstream o;
+  o << kDeckName << ": the deck reads through to its end (line " << deck.last_line << ")\n";
+  o << "title: " << name_of(s.RUNTITLE) << "\n";
+  o << "grid: " << s.NX << " x " << s.NY << " x " << s.NZ << " blocks\n";
+  o << "switches: KSNAP " << s.KSNAP << ", KZERO " << s.KZERO << ", KRST " << s.KRST << ", KMIC "
+    << s.KMIC << "\n";
+  o << "run control: NSTEPMAX " << s.NSTEPMAX << ", TIMEMAX " << real(s.TIMEMAX)
+    << " days, summary every " << real(s.DTSUM) << " days\n";
+  o << "data periods: " << deck.periods.size() << " (lines " << deck.initial_data_lines + 1
+    << " to " << deck.last_line << ")\n";
+  int number = 0;
+  for (const CheckedPeriod& p : deck.periods) {
+    o << "  period " << ++number << " (lines " << p.first_line << "-" << p.last_line << "): NSTEP "
+      << p.NSTEP << ", DELT0 " << real(p.DELT0) << " days, KMIC " << p.KMIC;
+    if (p.NEWWELLS == 0) {
+      o << ", wells unchanged\n";
+      continue;
+    }
+    if (p.wells.empty()) {
+      o << ", no wells (all shut in)\n";
+      continue;
+    }
+    o << ", " << p.wells.size() << (p.wells.size() == 1 ? " well" : " wells") << "\n";
+    for (const CheckedWell& w : p.wells) {
+      o << "    " << w.id << ": " << well_kind(w.WTYPE) << " (type " << w.WTYPE << ") at column "
+        << w.IW << ", row " << w.JW;
+      if (w.NLAY == 1)
+        o << ", layer " << w.KTOP << "\n";
+      else
+        o << ", layers " << w.KTOP << "-" << w.KTOP + w.NLAY - 1 << "\n";
+    }
+  }
+  o << "the run writes: OTNAM.TXT, report " << deck.report_name << ", summary " << deck.summary_name
+    << "\n";
+  if (s.KSNAP == 1) {
+    const std::string prefix(s.SNAPPREFIX.data(), s.SNAPPREFIX.size());
+    o << "  snapshots " << prefix << "SO01.DAT, " << prefix << "SO02.DAT, ... every "
+      << real(s.SNAPINTERVAL) << " days\n";
+  } else {
+    o << "  no snapshots\n";
+  }
+  o << (s.KRST == 1 ? "  restart deck RESTAR3C.DAT at the end (refused if it already exists)\n"
+                    : "  no restart deck\n");
+  // The run would simulate to its end and then fail to create the restart deck.
+  if (s.KRST == 1 && std::filesystem::exists(kRestartName))
+    o << "warning: RESTAR3C.DAT already exists here; move it away, or the run will end with an "
+         "error after its last step\n";
+  return o.str();
+}
+
+}  // namespace quelm

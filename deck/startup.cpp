@@ -1,0 +1,110 @@
+// The driver's own steps of reading the deck.
+#include "deck/startup.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "deck/deck.h"
+#include "recordio/recordio.h"
+#include "state/report_formats.h"
+
+namespace quelm {
+
+namespace {
+
+using recordio::Target;
+
+std::string num(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
+
+// An output name that is blank, names one of the run's other files, or equals the other output
+// name would make the run overwrite its own deck or outputs: refuse it before anything is opened
+// for writing.
+void check_output_name(const RunFiles& files, const char* what, const std::string& name,
+                       const std::string& other) {
+  if (name.empty())
+    throw files.deck.error(std::string("expected the ") + what + " file name, found a blank name");
+  for (const char* reserved : {kDeckName, kNamesFile, kRestartName})
+    if (name == reserved)
+      throw files.deck.error(std::string("expected a ") + what + " file name other than " +
+                             reserved + ", found \"" + name + "\"");
+  if (name == other)
+    throw files.deck.error(std::string("expected a ") + what +
+                           " file name different from the report name, found \"" + name + "\"");
+}
+
+}  // namespace
+
+// Each name is checked right after its record, so that a refusal names its line.
+void read_output_names(Domain& s, RunFiles& files) {
+  const recordio::Format& name_record = QFMT("(A12)");
+  s.deck_lines +=
+      files.deck.read(name_record, {Target::text("the report file name", s.REPORTNAME.data(), 12)});
+  const std::string report_name = name_of(s.REPORTNAME);
+  check_output_name(files, "report", report_name, "");
+  s.deck_lines += files.deck.read(
+      name_record, {Target::text("the summary file name", s.SUMMARYNAME.data(), 12)});
+  const std::string summary_name = name_of(s.SUMMARYNAME);
+  check_output_name(files, "summary", summary_name, report_name);
+}
+
+// Start-up steps 4 to 6: the readers in their fixed order, then the driver's own records.
+void read_initial_data(Domain& s, RunFiles& files) {
+  read_grid_geometry(s, files);
+  read_rock_properties(s, files);
+  s.TREFRESH = 0.0f;
+  compute_transmissibility(s);
+  read_transmissibility_modifications(s, files);
+  read_tables(s, files);
+  if (s.KMIC == 1) read_microbial_parameters(s, files);
+  read_initial_conditions(s, files);
+  read_run_control(s, files);
+
+  files.deck.read(formats::title_card(), {Target::items("the title card", s.TITLE.data(), 2, 40)});
+  files.deck.read_list({{"DTSUM", s.DTSUM}});
+  s.TSUM = s.DTSUM;
+
+  s.CBBL = 0.1780944f;
+  s.GRAV = 0.0034722222f;
+  s.NLAST = s.NSTEPMAX + 1;
+  s.N = 1;
+}
+
+// Loop step 1: the two records of a data period and, when asked for, a new well definition.
+void read_data_period(Domain& s, RunFiles& files) {
+  float ignored = 0.0f;
+  files.deck.read_list({{"NEWWELLS", s.NEWWELLS},
+                        {"NSTEP", s.NSTEP},
+                        {"WELLREP", s.WELLREP},
+                        {"STEPREP", s.STEPREP},
+                        {"PRINT_P", s.PRINT_P},
+                        {"PRINT_SO", s.PRINT_SO},
+                        {"PRINT_SW", s.PRINT_SW},
+                        {"PRINT_SG", s.PRINT_SG},
+                        {"PRINT_PBUB", s.PRINT_PBUB},
+                        {"PRINT_CONC", s.PRINT_CONC},
+                        {"the unused real of the data period", ignored},
+                        {"KMIC", s.KMIC}});
+  ++s.periods_read;
+  // From the second period on a zero-length period would clip every later step to zero.
+  if (s.periods_read > 1 && s.NSTEP < 1)
+    throw files.deck.error("expected NSTEP of at least 1 in a later data period, found " +
+                           std::to_string(s.NSTEP));
+  // The transport needs the constants of the microbial section, read only at start-up.
+  if (s.KMIC == 1 && !s.microbial_read)
+    throw files.deck.error(
+        "expected KMIC 0: the microbial system cannot be switched on in a data period when the "
+        "deck has no microbial parameters (KMIC was not 1 at start-up)");
+  files.deck.read_list({{"DELT0", s.DELT0}, {"DTMIN", s.DTMIN}, {"DTMAX", s.DTMAX}});
+  if (!(s.DELT0 > 0.0f)) throw files.deck.error("expected DELT0 above 0, found " + num(s.DELT0));
+  if (!(s.DTMAX > 0.0f)) throw files.deck.error("expected DTMAX above 0, found " + num(s.DTMAX));
+  // A repeated step shrinks toward DTMIN: with DTMIN 0 it would shrink into the denormals,
+  // where DTDEC times DELT rounds back to DELT and the step is attempted for ever.
+  if (!(s.DTMIN > 0.0f)) throw files.deck.error("expected DTMIN above 0, found " + num(s.DTMIN));
+  if (s.NEWWELLS != 0) read_vertical_wells(s, files);
+}
+
+}  // namespace quelm

@@ -1,0 +1,222 @@
+// The books of the run: pore volumes and block fluid properties, the initial fluids in place,
+// the fluids in place after each step, the production and injection totals, rates, ratios,
+// pore-volume weighted pressure and the oil, water and gas material balances.
+#include "flow/fluid_books.h"
+
+#include "properties/table_lookup.h"
+#include "state/report_formats.h"
+
+namespace quelm {
+
+namespace {
+
+inline float f(double v) {
+  return static_cast<float>(v);
+}
+
+}  // namespace
+
+void evaluate_block_properties(const Domain& s, int i, int j, int k, float p,
+                               BlockProperties& out) {
+  evaluate_block_properties(s, prepare_table_axes(s), i, j, k, p, out);
+}
+
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k, float p,
+                               BlockProperties& out) {
+  const OilTable& o = s.oil;
+  const WaterTable& w = s.water;
+  const GasTable& g = s.gas;
+  const float pb = s.PBUB(i, j, k);
+  // One scan per table at p serves all of its columns.
+  const TablePoint at_o = locate_in_table(axes.oil_p, p);
+  const UndersaturatedPoint at_ou = locate_undersaturated(at_o, pb, axes.oil_p);
+  const TablePoint at_w = locate_in_table(axes.water_p, p);
+  const TablePoint at_g = locate_in_table(axes.gas_p, p);
+  interpolate_undersaturated_at(at_ou, s.RSOSLP, o.P.data(), o.RSO.data(), out.RSO);
+  interpolate_at(at_w, w.P.data(), w.RSW.data(), out.RSW);
+  interpolate_undersaturated_at(at_ou, s.BOSLP, o.P.data(), o.BO.data(), out.BO);
+  interpolate_at(at_w, w.P.data(), w.BW.data(), out.BW);
+  interpolate_at(at_g, g.P.data(), g.BG.data(), out.BG);
+
+  float dbodp = 0, drsodp = 0, dbwdp = 0, drswdp = 0, dbgdp = 0;
+  interpolate_at(at_o, o.P.data(), o.DBODP.data(), dbodp);
+  interpolate_at(at_o, o.P.data(), o.DRSODP.data(), drsodp);
+  interpolate_at(at_w, w.P.data(), w.DBWDP.data(), dbwdp);
+  interpolate_at(at_w, w.P.data(), w.DRSWDP.data(), drswdp);
+  interpolate_at(at_g, g.P.data(), g.DBGDP.data(), dbgdp);
+  // Undersaturated oil follows the straight lines above the bubble point.
+  if (pb < p) {
+    dbodp = s.BOSLP;
+    drsodp = s.RSOSLP;
+  }
+  out.co = f(-(double(dbodp) - double(out.BG) * drsodp) / out.BO);
+  out.cw = f(-(double(dbwdp) - double(out.BG) * drswdp) / out.BW);
+  out.cg = f(-double(dbgdp) / out.BG);
+  interpolate_at(at_g, g.P.data(), g.CR.data(), out.CR);
+  out.CT = block_total_compressibility(s, i, j, k, out);
+}
+
+float block_total_compressibility(const Domain& s, int i, int j, int k,
+                                  const BlockProperties& props) {
+  return f(double(s.SW(i, j, k)) * props.cw + double(s.SG(i, j, k)) * props.cg +
+           double(s.SO(i, j, k)) * props.co + double(props.CR));
+}
+
+void add_block_to_sums(Domain& s, int i, int j, int k, float rso, float rsw) {
+  const double vp = s.VP(i, j, k);
+  const float a = f(double(s.SO(i, j, k)) / s.BOB(i, j, k));
+  const float b = f(double(s.SW(i, j, k)) / s.BWB(i, j, k));
+  s.SUMO = f(s.SUMO + vp * a);
+  s.SUMW = f(s.SUMW + vp * b);
+  s.SUMFG = f(s.SUMFG + double(s.SG(i, j, k)) * vp / s.BGB(i, j, k));
+  s.SUMDG = f(s.SUMDG + (double(rsw) * b + double(rso) * a) * vp);
+}
+
+void compute_initial_fluids_in_place(Domain& s) {
+  s.SUMO = s.SUMW = s.SUMFG = s.SUMDG = 0.0f;
+  s.VPTOT = 0.0f;
+  const double cbbl = s.CBBL;
+  const double e6 = double(1.0E-6f), e9 = double(1.0E-9f);
+  for (int k = 1; k <= s.NZ; ++k) {
+    for (int c = 1; c <= 4; ++c) s.FIPL(k, c) = 0.0f;
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) {
+        // The porosity storage becomes the pore volume.
+        float& vp = s.VP(i, j, k);
+        vp = f(double(s.DY(i, j, k)) * s.DZ(i, j, k) * s.DX(i, j, k) * vp);
+        s.VPTOT = f(double(s.VPTOT) + vp);
+        BlockProperties pr;
+        evaluate_block_properties(s, i, j, k, s.P(i, j, k), pr);
+        s.BOB(i, j, k) = pr.BO;
+        s.BWB(i, j, k) = pr.BW;
+        s.BGB(i, j, k) = pr.BG;
+        add_block_to_sums(s, i, j, k, pr.RSO, pr.RSW);
+        s.CT(i, j, k) = pr.CT;
+
+        const double so = s.SOOLD(i, j, k), sw = s.SWOLD(i, j, k), sg = s.SGOLD(i, j, k);
+        const double v = vp;
+        const double bob = s.BOB(i, j, k), bwb = s.BWB(i, j, k), bgb = s.BGB(i, j, k);
+        s.FIPL(k, 1) = f(s.FIPL(k, 1) + so * v * cbbl * e6 / bob);
+        s.FIPL(k, 2) = f(s.FIPL(k, 2) + v * sw * cbbl * e6 / bwb);
+        s.FIPL(k, 3) = f(s.FIPL(k, 3) + (so * v * pr.RSO / bob + v * sw * pr.RSW / bwb) * e9);
+        s.FIPL(k, 4) = f(s.FIPL(k, 4) + sg * v * e9 / bgb);
+      }
+  }
+  s.OIPI = s.WIPI = s.SGIPI = s.FGIPI = 0.0f;
+  for (int k = 1; k <= s.NZ; ++k) {
+    s.OIPI = f(double(s.OIPI) + s.FIPL(k, 1));
+    s.WIPI = f(double(s.WIPI) + s.FIPL(k, 2));
+    s.SGIPI = f(double(s.SGIPI) + s.FIPL(k, 3));
+    s.FGIPI = f(double(s.FGIPI) + s.FIPL(k, 4));
+  }
+  update_fluids_in_place(s);
+  s.OIP0 = s.OIP;
+  s.WIP0 = s.WIP;
+  s.GIP0 = s.GIP;
+}
+
+void write_initial_fluids_in_place(const Domain& s, recordio::OutputUnit& report) {
+  for (int k = 1; k <= s.NZ; ++k) {
+    // The lines of a layer's blocks come before its fluid-volume block.
+    if (s.listings.block_property_interval != 0)
+      for (int j = 1; j <= s.NY; ++j)
+        for (int i = 1; i <= s.NX; ++i) write_block_property_line(s, i, j, k, report);
+    // clang-format off
+    report.write(QFMT("(/,1X,'LAYER',I3,' INITIAL FLUID VOLUMES:',/,10X,'OIL IN PLACE (MILLION STB)',T60,F10.4,/,10X,'WATER IN PLACE (MILLION STB)',T60,F10.4,/,10X,'SOLUTION GAS IN PLACE (BILLION SCF)',T60,F10.4,/,10X,'FREE GAS IN PLACE (BILLION SCF)',T60,F10.4,/)"),
+                 k, s.FIPL(k, 1), s.FIPL(k, 2), s.FIPL(k, 3), s.FIPL(k, 4));
+  }
+  report.write(QFMT("(/,1X,'TOTAL INITIAL FLUID VOLUMES IN RESERVOIR:',/,10X,'OIL IN PLACE (MILLION STB)',T60,F10.4,/,10X,'WATER IN PLACE (MILLION STB)',T60,F10.4,/,10X,'SOLUTION GAS IN PLACE (BILLION SCF)',T60,F10.4,/,10X,'FREE GAS IN PLACE (BILLION SCF)',T60,F10.4,/)"),
+               s.OIPI, s.WIPI, s.SGIPI, s.FGIPI);
+  // clang-format on
+}
+
+void update_fluids_in_place(Domain& s) {
+  s.OIP0 = s.OIP;
+  s.WIP0 = s.WIP;
+  s.GIP0 = s.GIP;
+  s.OIP = f(double(s.SUMO) * s.CBBL);
+  s.WIP = f(double(s.SUMW) * s.CBBL);
+  s.FGIP = f(double(s.SUMFG) * double(0.001f));
+  s.DGIP = f(double(s.SUMDG) * double(0.001f));
+  s.GIP = f(double(s.DGIP) + s.FGIP);
+}
+
+void accumulate_step_totals(Domain& s, float deltlast, float cbbl) {
+  const float d = deltlast;
+  const float fd = f(double(cbbl) * d);
+  s.PAVGPREV = s.PAVG = 0.0f;
+  s.DNP = s.DWP = s.DGP = s.DWI = s.DGI = 0.0f;
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) {
+        const double vp = s.VP(i, j, k);
+        s.PAVGPREV = f(s.PAVGPREV + double(s.POLD(i, j, k)) * vp);
+        s.PAVG = f(s.PAVG + vp * s.P(i, j, k));
+        const double qob = s.QOB(i, j, k), qwb = s.QWB(i, j, k), qgb = s.QGB(i, j, k);
+        s.DNP = f(s.DNP + qob * fd);
+        if (qwb > 0) s.DWP = f(s.DWP + qwb * fd);
+        if (qwb < 0) s.DWI = f(s.DWI - qwb * fd);
+        if (qgb > 0) s.DGP = f(s.DGP + qgb * d);
+        // A negative gas term is injection or microbial gas generation; kept negative.
+        if (qgb < 0) s.DGI = f(s.DGI + qgb * d);
+      }
+  const double milli = double(0.001f);
+  s.CUMO = f(double(s.CUMO) + s.DNP);
+  s.CUMW = f(double(s.CUMW) + s.DWP);
+  s.CUMG = f(s.CUMG + double(s.DGP) * milli);
+  s.CUMWI = f(double(s.CUMWI) + s.DWI);
+  s.PVINJ = f(double(s.CUMWI) * double(5.615f) / s.PVTOT);
+  s.CUMGI = f(s.CUMGI + double(s.DGI) * milli);
+  s.DGP = f(double(s.DGP) * milli);
+  s.DGI = f(double(s.DGI) * milli);
+
+  const float r = f(1.0 / double(d));
+  s.QORATE = f(double(s.DNP) * r);
+  s.QWRATE = f(double(s.DWP) * r);
+  s.QGRATE = f(double(s.DGP) * r);
+  s.QWIRATE = f(double(s.DWI) * r);
+  s.QGIRATE = f(double(s.DGI) * r);
+  s.PAVG = f(double(s.PAVG) / s.VPTOT);
+  s.PAVGPREV = f(double(s.PAVGPREV) / s.VPTOT);
+
+  // Each balance is formed only when its denominator is meaningful, else it keeps its value.
+  const double tiny = double(1.0E-7f);
+  const float dob = f(double(s.OIP0) - s.DNP);
+  if (dob >= tiny) s.MBO = f((double(s.OIP) / dob - 1.0) * 100.0);
+  const float dwb = f(double(s.WIP0) - s.DWP + s.DWI);
+  if (dwb >= tiny) s.MBW = f((double(s.WIP) / dwb - 1.0) * 100.0);
+  const float dgb = f(double(s.GIP0) - s.DGP - s.DGI);  // DGI negative: injection adds
+  if (dgb >= tiny) s.MBG = f((double(s.GIP) / dgb - 1.0) * 100.0);
+
+  if (s.DNP == 0.0f) {
+    s.GOR = 0.0f;
+    s.WOR = 0.0f;
+  } else {
+    s.GOR = f(double(s.DGP) / s.DNP);
+    s.WOR = f(double(s.DWP) / s.DNP);
+  }
+  if (s.CUMO == 0.0f) {
+    s.CGOR = 0.0f;
+    s.CWOR = 0.0f;
+  } else {
+    s.CGOR = f(double(s.CUMG) / s.CUMO * 1000.0);
+    s.CWOR = f(double(s.CUMW) / s.CUMO);
+  }
+}
+
+const recordio::Format& block_record_format() {
+  return formats::block_record();
+}
+
+void write_block_property_line(const Domain& s, int i, int j, int k, recordio::OutputUnit& report) {
+  report.write(block_record_format(), i, j, k, s.VP(i, j, k), s.CT(i, j, k), s.BOB(i, j, k),
+               s.SO(i, j, k), s.BWB(i, j, k), s.SW(i, j, k), s.BGB(i, j, k), s.SG(i, j, k));
+}
+
+void write_block_property_listing(const Domain& s, recordio::OutputUnit& report) {
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) write_block_property_line(s, i, j, k, report);
+}
+
+}  // namespace quelm

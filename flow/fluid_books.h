@@ -1,0 +1,40 @@
+// Fluids in place, production totals and material balances; block properties.
+#pragma once
+
+#include "properties/table_lookup.h"
+#include "recordio/recordio.h"
+#include "state/simulation_state.h"
+
+namespace quelm {
+
+struct BlockProperties {
+  float RSO = 0, RSW = 0;        // solution ratios (stored units)
+  float BO = 0, BW = 0, BG = 0;  // formation volume factors
+  float co = 0, cw = 0, cg = 0;  // 1/psi phase compressibilities
+  float CR = 0;                  // 1/psi rock compressibility
+  float CT = 0;                  // 1/psi total compressibility with the block's saturations
+};
+
+struct TableAxes;
+void evaluate_block_properties(const Domain& s, int i, int j, int k, float p, BlockProperties& out);
+// The same with the table abscissae prepared once for a sweep.
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k, float p,
+                               BlockProperties& out);
+// SW cw + SG cg + SO co + CR with the block's current saturations.
+float block_total_compressibility(const Domain& s, int i, int j, int k,
+                                  const BlockProperties& props);
+void add_block_to_sums(Domain& s, int i, int j, int k, float rso, float rsw);
+void compute_initial_fluids_in_place(Domain& s);
+// The block-property lines (when the listing interval is not zero) and the layer and total
+// initial fluid volumes, as left by compute_initial_fluids_in_place.
+void write_initial_fluids_in_place(const Domain& s, recordio::OutputUnit& report);
+void update_fluids_in_place(Domain& s);
+void accumulate_step_totals(Domain& s, float deltlast, float cbbl);
+// The block record (I, J, K and eight values) shared by the books and the update listings.
+const recordio::Format& block_record_format();
+// One line of the block-property listing.
+void write_block_property_line(const Domain& s, int i, int j, int k, recordio::OutputUnit& report);
+// Block-property listing of all blocks (loop step 29).
+void write_block_property_listing(const Domain& s, recordio::OutputUnit& report);
+
+}  // namespace quelm

@@ -1,0 +1,84 @@
+// Time-step size control: growth and reduction of DELT from the largest changes of the last
+// attempt, the bounds of the data period, the clipping to the next data-period change, and
+// the stopping rules on the producing ratios and the average pressure.
+#include "flow/step_control.h"
+
+#include <cmath>
+
+namespace quelm {
+
+void choose_step_size(Domain& s) {
+  const double dsmax = s.DSMAX, dpmax = s.DPMAX;
+  const double dschg = s.DSCHG, dpchg = s.DPCHG;
+  if (dsmax > dschg && dpmax > dpchg) s.DELT = static_cast<float>(double(s.DELT) * s.DTINC);
+  // A change exactly at its maximum (the other not above) neither grows nor shrinks the step.
+  if (dsmax < dschg || dpmax < dpchg) s.DELT = static_cast<float>(double(s.DTDEC) * s.DELT);
+  if (s.DELT < s.DTMIN) s.DELT = s.DTMIN;
+  // The upper bound comes last, so DTMIN > DTMAX ends with DTMAX.
+  if (s.DELT > s.DTMAX) s.DELT = s.DTMAX;
+  if (double(s.TIME) + double(s.DELT) > double(s.TCHANGE))
+    s.DELT = static_cast<float>(double(s.TCHANGE) - double(s.TIME));
+}
+
+void measure_step_changes(Domain& s) {
+  // Signed changes of largest magnitude; a later block replaces one only when strictly larger.
+  float dp = 0.0f, dso = 0.0f, dsw = 0.0f, dsg = 0.0f;
+  auto keep = [](float& kept, float now, float old) {
+    const double change = double(now) - double(old);
+    if (std::fabs(change) > std::fabs(double(kept))) kept = static_cast<float>(change);
+  };
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) {
+        keep(dp, s.P(i, j, k), s.POLD(i, j, k));
+        keep(dso, s.SO(i, j, k), s.SOOLD(i, j, k));
+        keep(dsw, s.SW(i, j, k), s.SWOLD(i, j, k));
+        keep(dsg, s.SG(i, j, k), s.SGOLD(i, j, k));
+      }
+  s.DPCHG = std::fabs(dp);
+  s.DSCHG = std::fabs(dso);
+  if (std::fabs(dsg) > s.DSCHG) s.DSCHG = std::fabs(dsg);
+  if (std::fabs(dsw) > s.DSCHG) s.DSCHG = std::fabs(dsw);
+}
+
+bool accept_or_repeat(Domain& s) {
+  if (double(s.DSMAX) > double(s.DSCHG) && double(s.DPMAX) > double(s.DPCHG)) return true;
+  // A step that cannot shrink any further is taken with its large changes.
+  if (s.DELT <= s.DTMIN) return true;
+  if (s.DTDEC >= 1.0f) return true;
+  // A DTDEC just below 1 can round DTDEC x DELT back to DELT: that step cannot shrink either.
+  const float reduced = static_cast<float>(double(s.DTDEC) * s.DELT);
+  if (!(reduced < s.DELT)) return true;
+  s.NREPEAT += 1;
+  s.DELT = reduced;
+  if (s.DELT < s.DTMIN) s.DELT = s.DTMIN;
+  // Clip to the data-period change only when it still lies ahead: a first period of zero
+  // length has TCHANGE = TIME and would otherwise leave a zero step.
+  if (s.TCHANGE > s.TIME && double(s.TIME) + double(s.DELT) > double(s.TCHANGE))
+    s.DELT = static_cast<float>(double(s.TCHANGE) - double(s.TIME));
+  s.TEND = static_cast<float>(double(s.TIME) + double(s.DELT));
+  return false;
+}
+
+int check_stopping_rules(const Domain& s) {
+  // Written as "not within the limit" so that the comparisons match the rules as stated.
+  if (!(s.WORLIM >= s.WOR)) return 1;
+  if (double(s.GOR) * 1000.0 > double(s.GORLIM)) return 2;  // GOR is MSCF/STB, GORLIM SCF/STB
+  if (!(s.PAVG >= s.PAVGMIN)) return 3;
+  if (s.PAVG > s.PAVGMAX) return 4;
+  return 0;
+}
+
+void write_stopping_message(int rule, recordio::OutputUnit& report) {
+  // clang-format off
+  switch (rule) {
+    case 1: report.write(QFMT("(/,T15,'MAXIMUM WOR HAS BEEN EXCEEDED --- SIMULATION',' IS BEING TERMINATED',/,/)")); break;
+    case 2: report.write(QFMT("(/,T15,'MAXIMUM GOR HAS BEEN EXCEEDED --- SIMULATION',' IS BEING TERMINATED',/,/)")); break;
+    case 3: report.write(QFMT("(/,T15,'MINIMUM AVERAGE RESERVOIR PRESSURE WAS NOT',' ACHIEVED --- SIMULATION IS BEING TERMINATED',/,/)")); break;
+    case 4: report.write(QFMT("(/,T15,'MAXIMUM AVERAGE RESERVOIR PRESSURE                   HAS BEEN EXCEEDED --- SIMULATION IS BEING TERMINATED',/,/)")); break;
+    default: break;
+  }
+  // clang-format on
+}
+
+}  // namespace quelm

@@ -1,0 +1,31 @@
+// Work areas of the pressure routines kept in the simulation state (fixed capacity).
+#pragma once
+
+#include <array>
+
+#include "state/capacities.h"
+
+namespace quelm::pressure {
+
+inline constexpr int kFaces = 6;  // west, east, south, north, top, bottom
+
+// Fluid and rock-fluid properties of one block at its own start-of-step state.
+struct BlockProperties {
+  float RSO = 0, MUO = 0, RSW = 0, MUW = 0, MUG = 0;
+  float PCOW = 0, PCGO = 0;
+  float RHOOB = 0, RHOWB = 0, RHOGB = 0;  // phase densities at block conditions, lb/ft3
+  float KRO = 0, KRW = 0, KRG = 0;        // at the block's own SO, SW, SG
+};
+
+// What the mobility listing shows of one block: face mobilities and products per phase.
+struct FaceCapture {
+  std::array<float, kFaces> lamo{}, lamw{}, lamg{};
+  std::array<float, kFaces> tlo{}, tlw{}, tlg{};
+};
+
+struct Work {
+  std::array<BlockProperties, kMaxBlocks> props{};  // by the grid's linear index
+  std::array<FaceCapture, kMaxBlocks> faces{};      // filled when the debug listing is on
+};
+
+}  // namespace quelm::pressure

@@ -1,0 +1,44 @@
+// The files of a run, attached at start-up: the deck (unit 5), the printed report (unit 6),
+// OTNAM.TXT (unit 13) and the summary table (unit 14).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "recordio/recordio.h"
+
+namespace quelm {
+
+// The fixed names of a run's files in the working directory.
+inline constexpr const char* kDeckName = "BE3.DAT";
+inline constexpr const char* kNamesFile = "OTNAM.TXT";
+inline constexpr const char* kRestartName = "RESTAR3C.DAT";
+
+// A name or title read from a record, without its trailing blanks.
+template <std::size_t N>
+std::string name_of(const std::array<char, N>& field) {
+  return recordio::trim_name(std::string_view(field.data(), field.size()));
+}
+
+// Name of oil-saturation snapshot `nsnap` (1, 2, ...): the prefix, "SO", two digits (three
+// from 100 on) and ".DAT".
+std::string snapshot_file_name(const std::array<char, 2>& prefix, int nsnap);
+// True when `name` is the file name of some snapshot of this prefix.
+bool is_snapshot_name(std::string_view name, const std::array<char, 2>& prefix);
+
+struct RunFiles {
+  recordio::InputUnit deck;      // BE3.DAT
+  recordio::OutputUnit report;   // printed report, named by deck record 1
+  recordio::OutputUnit otnam;    // OTNAM.TXT
+  recordio::OutputUnit summary;  // summary table, named by deck record 2
+
+  // Flushes every open output file so that it keeps all it holds (used before exit 1).
+  void flush_all() {
+    for (recordio::OutputUnit* u : {&report, &otnam, &summary})
+      if (u->is_open()) u->flush();
+  }
+};
+
+}  // namespace quelm
