@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -34,14 +33,16 @@ std::string trimmed(const char* data, std::size_t n) {
 }
 
 // Line number of the last line of the deck that holds anything but blanks: a valid deck ends
-// after its last complete data period, trailing blank lines aside.
-int last_nonblank_line(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::string line;
+// after its last complete data period, trailing blank lines aside. Taken from the text the
+// readers read, not from the file again.
+int last_nonblank_line(std::string_view text) {
   int n = 0, last = 0;
-  while (std::getline(in, line)) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t nl = text.find('\n', pos);
+    const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
     ++n;
-    if (line.find_first_not_of(" \t\r") != std::string::npos) last = n;
+    if (text.substr(pos, end - pos).find_first_not_of(" \t\r") != std::string_view::npos) last = n;
+    pos = end + 1;
   }
   return last;
 }
@@ -178,21 +179,60 @@ class Json {
     if (!first_) text += ',';
     first_ = false;
   }
+  // Valid UTF-8 is copied; a byte that does not belong to a valid UTF-8 sequence (a Latin-1
+  // degree sign, a character cut at column 80) is read as Latin-1 and written \u00XX, so that
+  // the document is always valid JSON and the byte can be told from the text.
   void string(std::string_view v) {
     text += '"';
-    for (const char c : v) {
+    for (std::size_t i = 0; i < v.size();) {
+      const char c = v[i];
+      const auto u = static_cast<unsigned char>(c);
       if (c == '"' || c == '\\') {
         text += '\\';
         text += c;
-      } else if (static_cast<unsigned char>(c) < 0x20) {
+        ++i;
+      } else if (u < 0x20 || u >= 0x80) {
+        const std::size_t n = u < 0x20 ? 0 : utf8_length(v.substr(i));
+        if (n > 0) {
+          text.append(v.substr(i, n));
+          i += n;
+          continue;
+        }
         char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(u));
         text += buf;
+        ++i;
       } else {
         text += c;
+        ++i;
       }
     }
     text += '"';
+  }
+  // Bytes of the well-formed UTF-8 sequence at the start of `v` (no overlong forms, no
+  // surrogates, nothing above U+10FFFF), or 0.
+  static std::size_t utf8_length(std::string_view v) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(v[k]); };
+    const unsigned lead = b(0);
+    std::size_t n = 0;
+    unsigned low = 0x80, high = 0xbf;  // range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+      n = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+      n = 3;
+      if (lead == 0xe0) low = 0xa0;
+      if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+      n = 4;
+      if (lead == 0xf0) low = 0x90;
+      if (lead == 0xf4) high = 0x8f;
+    } else {
+      return 0;
+    }
+    if (v.size() < n || b(1) < low || b(1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+      if (b(k) < 0x80 || b(k) > 0xbf) return 0;
+    return n;
   }
   bool first_ = true;
 };
@@ -502,7 +542,7 @@ void check_deck(Domain& s, CheckedDeck& deck) {
   PositionRecorder recorder;
   files.deck.open(kDeckName, Status::kOld);
   files.deck.set_position_sink(&recorder);
-  deck.last_line = last_nonblank_line(kDeckName);
+  deck.last_line = last_nonblank_line(files.deck.text());
   read_output_names(s, files);
   deck.report_name = name_of(s.REPORTNAME);
   deck.summary_name = name_of(s.SUMMARYNAME);
