@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "driver/run_files.h"
+#include "recordio/recordio.h"
 #include "support/test_support.h"
 
 namespace quelm::testing {
@@ -185,6 +188,43 @@ TEST(FileSafety, AWriteFailureMidRunLosesNothingElse) {
   EXPECT_EQ(summary.substr(summary.size() - 2), "\r\n") << "ends with a whole record";
   EXPECT_EQ(fs::file_size(dir.path() / "GASFL.OUT"), 150u * 1024u);
   EXPECT_FALSE(dir.exists("RESTAR3C.DAT"));
+}
+
+// The report on /dev/full fails once; the error path then closes every unit of the run without
+// throwing: OTNAM.TXT and the summary keep every record written, the half-written restart deck
+// is removed, and the failure is not reported a second time.
+TEST(FileSafety, TheErrorPathClosesEveryUnit) {
+  using recordio::Status;
+  ScratchDir dir;
+  const auto at = [&](const char* n) { return (dir.path() / n).string(); };
+  RunFiles files;
+  dir.write("BE3.DAT", "DECK\n");
+  files.deck.open(at("BE3.DAT"), Status::kOld);
+  files.report.open("/dev/full", Status::kUnknown);
+  files.otnam.open(at("OTNAM.TXT"), Status::kUnknown);
+  files.summary.open(at("WFS.SUM"), Status::kUnknown);
+  files.restart.create_complete(at("RESTAR3C.DAT"));
+  files.otnam.write(QFMT("('  Output Files: ')"));
+  files.summary.write(QFMT("('SUMMARY LINE')"));
+  files.restart.write(QFMT("('HALF A RESTART DECK')"));
+  std::string message;
+  try {
+    for (int i = 0; i < 100000; ++i) files.report.write(QFMT("(I6)"), i);
+  } catch (const RunError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "cannot write /dev/full: No space left on device");
+  EXPECT_NO_THROW(files.report.flush()) << "reported once";
+  files.close_all();
+  EXPECT_FALSE(files.report.is_open());
+  EXPECT_FALSE(files.deck.is_open());
+  EXPECT_EQ(dir.read("OTNAM.TXT"), "  Output Files: \r\n");
+  EXPECT_EQ(dir.read("WFS.SUM"), "SUMMARY LINE\r\n");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"BE3.DAT", "OTNAM.TXT", "WFS.SUM"}));
 }
 
 struct MessageCase {

@@ -118,6 +118,23 @@ TEST_F(RestartDeckTest, TailStopsAfter9999Lines) {
   EXPECT_EQ(lines_of(dir.read("RESTAR3C.DAT")).size(), 3u + 20u + 9999u);
 }
 
+// The restart deck comes from the deck as read at start-up: BE3.DAT edited (here cut short and
+// rewritten) while the run goes on changes nothing.
+TEST_F(RestartDeckTest, BuiltFromTheDeckAsReadAtStartUp) {
+  write_restart();
+  const std::string undisturbed = dir.read("RESTAR3C.DAT");
+  std::filesystem::remove(dir.path() / "RESTAR3C.DAT");
+
+  recordio::InputUnit deck_unit;
+  deck_unit.open("BE3.DAT", recordio::Status::kOld);
+  for (int line = 0; line < 5; ++line)
+    deck_unit.read(QFMT("(A1)"), {recordio::Target::text("x", &s->RUNTITLE[0], 1)});
+  dir.write("BE3.DAT", "EDITED\nDURING THE RUN\n");
+  recordio::OutputUnit restart;
+  write_restart_deck(*s, deck_unit, restart);
+  EXPECT_EQ(dir.read("RESTAR3C.DAT"), undisturbed);
+}
+
 TEST_F(RestartDeckTest, RefusalsNameTheFile) {
   // An existing restart deck is neither overwritten nor truncated.
   dir.write("RESTAR3C.DAT", "KEEP ME\n");
