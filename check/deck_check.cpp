@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -30,14 +29,16 @@ using recordio::Target;
 constexpr const char* kNullDevice = "/dev/null";
 
 // Line number of the last line of the deck that holds anything but blanks: a valid deck ends
-// after its last complete data period, trailing blank lines aside.
-int last_nonblank_line(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::string line;
+// after its last complete data period, trailing blank lines aside. Taken from the text the
+// readers read, not from the file again.
+int last_nonblank_line(std::string_view text) {
   int n = 0, last = 0;
-  while (std::getline(in, line)) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t nl = text.find('\n', pos);
+    const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
     ++n;
-    if (line.find_first_not_of(" \t\r") != std::string::npos) last = n;
+    if (text.substr(pos, end - pos).find_first_not_of(" \t\r") != std::string_view::npos) last = n;
+    pos = end + 1;
   }
   return last;
 }
@@ -240,7 +241,7 @@ void check_deck(Domain& s, CheckedDeck& deck) {
   PositionRecorder recorder;
   files.deck.open(kDeckName, Status::kOld);
   files.deck.set_position_sink(&recorder);
-  deck.last_line = last_nonblank_line(kDeckName);
+  deck.last_line = last_nonblank_line(files.deck.text());
   read_output_names(s, files);
   deck.report_name = name_of(s.REPORTNAME);
   deck.summary_name = name_of(s.SUMMARYNAME);

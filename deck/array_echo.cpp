@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,9 +43,23 @@ void write_row(RunFiles& files, const float* values, int n, RowFormat row) {
   files.report.write(row_format(row), std::span<const float>(values, static_cast<std::size_t>(n)));
 }
 
+// A permeability is 0 or more: a negative one is refused at the line that gives it, before it
+// turns into negative transmissibilities and NaN rates far from the deck.
+void require_permeability(const RunFiles& files, RowFormat row, const char* name,
+                          const float* values, int n) {
+  if (row != RowFormat::kPermeability) return;
+  for (int i = 0; i < n; ++i)
+    if (values[i] < 0.0f) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", static_cast<double>(values[i]));
+      throw files.deck.error(std::string("expected ") + name + " of 0 or more, found " + text);
+    }
+}
+
 // One list-directed record of `n` reals into `values`.
-void read_reals(Domain& s, RunFiles& files, const char* name, float* values, int n) {
+void read_reals(Domain& s, RunFiles& files, const char* name, float* values, int n, RowFormat row) {
   read_values(files, {{name, std::span<float>(values, static_cast<std::size_t>(n))}}, s.deck_lines);
+  require_permeability(files, row, name, values, n);
 }
 
 // Layers 2..NZ of DX and DY are the layer-1 values, echoed row by row as they are copied.
@@ -61,6 +76,7 @@ void copy_layer_one_down(const Domain& s, RunFiles& files, Grid& a, RowFormat ro
 void read_uniform(Domain& s, RunFiles& files, Grid& a, const CodedArray& c) {
   float value = 0;
   read_values(files, {{c.text.name, value}}, s.deck_lines);
+  require_permeability(files, c.text.row, c.text.name, &value, 1);
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) a(i, j, k) = value;
@@ -72,7 +88,7 @@ void read_uniform(Domain& s, RunFiles& files, Grid& a, const CodedArray& c) {
 void read_by_index(Domain& s, RunFiles& files, Grid& a, const CodedArray& c) {
   const int n = c.layout == Layout::kByColumn ? s.NX : c.layout == Layout::kByRow ? s.NY : s.NZ;
   std::array<float, kMaxNX> values{};
-  read_reals(s, files, c.text.name, values.data(), n);
+  read_reals(s, files, c.text.name, values.data(), n, c.text.row);
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
@@ -90,7 +106,7 @@ void read_distribution(Domain& s, RunFiles& files, Grid& a, const CodedArray& c,
     case Layout::kByColumn:
       write_layer_header(files, 1);
       for (int j = 1; j <= s.NY; ++j) {
-        read_reals(s, files, c.text.name, &a(1, j, 1), s.NX);
+        read_reals(s, files, c.text.name, &a(1, j, 1), s.NX, row);
         write_row(files, &a(1, j, 1), s.NX, row);
       }
       copy_layer_one_down(s, files, a, row);
@@ -100,7 +116,7 @@ void read_distribution(Domain& s, RunFiles& files, Grid& a, const CodedArray& c,
       write_layer_header(files, 1);
       for (int i = 1; i <= s.NX; ++i) {
         std::array<float, kMaxNY> column{};
-        read_reals(s, files, c.text.name, column.data(), s.NY);
+        read_reals(s, files, c.text.name, column.data(), s.NY, row);
         for (int j = 1; j <= s.NY; ++j) a(i, j, 1) = column[static_cast<std::size_t>(j - 1)];
         write_row(files, column.data(), s.NY, row);
       }
@@ -112,7 +128,7 @@ void read_distribution(Domain& s, RunFiles& files, Grid& a, const CodedArray& c,
         for (int k = 1; k <= s.NZ; ++k) {
           write_layer_header(files, k);
           std::array<float, kMaxNX> layer{};
-          read_reals(s, files, c.text.name, layer.data(), s.NX);
+          read_reals(s, files, c.text.name, layer.data(), s.NX, row);
           for (int j = 1; j <= s.NY; ++j) {
             std::copy_n(layer.begin(), s.NX, &a(1, j, k));
             write_row(files, &a(1, j, k), s.NX, row);
@@ -125,7 +141,7 @@ void read_distribution(Domain& s, RunFiles& files, Grid& a, const CodedArray& c,
       for (int k = 1; k <= s.NZ; ++k) {
         write_layer_header(files, k);
         for (int j = 1; j <= s.NY; ++j) {
-          read_reals(s, files, c.text.name, &a(1, j, k), s.NX);
+          read_reals(s, files, c.text.name, &a(1, j, k), s.NX, row);
           write_row(files, &a(1, j, k), s.NX, row);
         }
       }
@@ -191,6 +207,7 @@ void read_node_modifications(Domain& s, RunFiles& files, const ArrayView& a, con
     require_index(files, t, "I", i, a.imax);
     require_index(files, t, "J", j, a.jmax);
     require_index(files, t, "K", k, a.kmax);
+    require_permeability(files, t.row, t.name, &value, 1);
     // Applied at once, so a later record for the same block wins.
     a(i, j, k) = value;
     files.report.write(QFMT("(15X,3I5,5X,F14.4)"), i, j, k, a(i, j, k));

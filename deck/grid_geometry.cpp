@@ -8,6 +8,7 @@
 #include "deck/array_echo.h"
 #include "deck/deck.h"
 #include "deck/deck_io.h"
+#include "deck/output_names.h"
 #include "output/well_report.h"
 
 namespace quelm {
@@ -164,6 +165,7 @@ void read_snapshot_options(Domain& s, RunFiles& files) {
   deck::skip_title(files, s.deck_lines);
   s.deck_lines += files.deck.read(
       QFMT("(A2)"), {recordio::Target::text("the snapshot prefix", s.SNAPPREFIX.data(), 2)});
+  deck::check_snapshot_prefix(files, s.SNAPPREFIX);
   // A snapshot is opened for writing over any file of its name: it must never be an output.
   for (const std::array<char, 12>* field : {&s.REPORTNAME, &s.SUMMARYNAME}) {
     const std::string name = name_of(*field);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "deck/deck.h"
+#include "deck/output_names.h"
 #include "recordio/recordio.h"
 #include "state/report_formats.h"
 
@@ -20,22 +21,6 @@ std::string num(float v) {
   return text;
 }
 
-// An output name that is blank, names one of the run's other files, or equals the other output
-// name would make the run overwrite its own deck or outputs: refuse it before anything is opened
-// for writing.
-void check_output_name(const RunFiles& files, const char* what, const std::string& name,
-                       const std::string& other) {
-  if (name.empty())
-    throw files.deck.error(std::string("expected the ") + what + " file name, found a blank name");
-  for (const char* reserved : {kDeckName, kNamesFile, kRestartName})
-    if (name == reserved)
-      throw files.deck.error(std::string("expected a ") + what + " file name other than " +
-                             reserved + ", found \"" + name + "\"");
-  if (name == other)
-    throw files.deck.error(std::string("expected a ") + what +
-                           " file name different from the report name, found \"" + name + "\"");
-}
-
 }  // namespace
 
 // Each name is checked right after its record, so that a refusal names its line.
@@ -43,12 +28,11 @@ void read_output_names(Domain& s, RunFiles& files) {
   const recordio::Format& name_record = QFMT("(A12)");
   s.deck_lines +=
       files.deck.read(name_record, {Target::text("the report file name", s.REPORTNAME.data(), 12)});
+  deck::check_output_name(files, "report", s.REPORTNAME, "");
   const std::string report_name = name_of(s.REPORTNAME);
-  check_output_name(files, "report", report_name, "");
   s.deck_lines += files.deck.read(
       name_record, {Target::text("the summary file name", s.SUMMARYNAME.data(), 12)});
-  const std::string summary_name = name_of(s.SUMMARYNAME);
-  check_output_name(files, "summary", summary_name, report_name);
+  deck::check_output_name(files, "summary", s.SUMMARYNAME, report_name);
 }
 
 // Start-up steps 4 to 6: the readers in their fixed order, then the driver's own records.

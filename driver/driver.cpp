@@ -204,9 +204,10 @@ void simulate(Domain& s, RunFiles& files) {
   read_initial_data(s, files);
   const int final_step = run_time_loop(s, files);
   print_report(s, final_step, s.DELTLAST, files.report);
-  files.deck.close();
   files.report.close();
-  if (s.KRST == 1) write_restart_deck(s);
+  // From the deck's lines as read at start-up, whatever has become of BE3.DAT since.
+  if (s.KRST == 1) write_restart_deck(s, files.deck, files.restart);
+  files.deck.close();
   files.summary.close();
   files.otnam.close();
 }
@@ -258,12 +259,12 @@ int run_quelm(int argc, char** argv) {
   try {
     simulate(*state, files);
   } catch (const RunError& e) {
-    files.flush_all();
+    files.close_all();
     std::fprintf(stderr, "quelm: %s\n", e.what());
     return 1;
   } catch (const std::exception& e) {
-    files.flush_all();
-    std::fprintf(stderr, "quelm: internal error: %s\n", e.what());
+    files.close_all();
+    std::fprintf(stderr, "quelm: internal error: %s\n", printable(e.what()).c_str());
     return 1;
   }
   std::fputs("Stop - Program terminated.\n", stdout);

@@ -14,7 +14,9 @@ void print_report(Domain& s, int n, float step, recordio::OutputUnit& report);
 void write_saturation_snapshot(Domain& s);
 // Name of snapshot file `nsnap`: prefix, "SO", two digits (three from 100 on), ".DAT".
 std::string snapshot_file_name(const Domain& s, int nsnap);
-// Writes RESTAR3C.DAT from BE3.DAT and the final P, SO, SW (created exclusively).
-void write_restart_deck(const Domain& s);
+// Writes RESTAR3C.DAT on `restart` from the deck's text as read at start-up (`deck`, rewound
+// here) and the final P, SO, SW. The file is created complete: it appears under its name only
+// when fully written, and an existing RESTAR3C.DAT is refused.
+void write_restart_deck(const Domain& s, recordio::InputUnit& deck, recordio::OutputUnit& restart);
 
 }  // namespace quelm

@@ -78,11 +78,9 @@ void write_row(OutputUnit& out, const RestartArray& a, std::span<const float> ro
 
 }  // namespace
 
-void write_restart_deck(const Domain& s) {
-  OutputUnit restart;
-  restart.open("RESTAR3C.DAT", recordio::Status::kNew);
-  recordio::InputUnit deck;
-  deck.open("BE3.DAT", recordio::Status::kOld);
+void write_restart_deck(const Domain& s, recordio::InputUnit& deck, OutputUnit& restart) {
+  restart.create_complete("RESTAR3C.DAT");
+  deck.rewind();
 
   CardBuffer card;
   for (int line = 0; line < s.deck_lines; ++line) {
@@ -107,7 +105,6 @@ void write_restart_deck(const Domain& s) {
     write_card(restart, card);
   }
 
-  deck.close();
   restart.close();
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "recordio/format_walk.h"
+#include "recordio/open_files.h"
 #include "recordio/recordio.h"
 
 namespace quelm::recordio {
@@ -145,10 +146,11 @@ bool parse_real(std::string_view s, int d, bool blanks_ignored, float& out) {
   float v = 0.0f;
   const auto r = std::from_chars(text, end, v);
   if (r.ec == std::errc::result_out_of_range) {
-    double wide = 0.0;
-    std::from_chars(text, end, wide);
-    if (!(std::fabs(wide) < 1.0)) return false;  // too large for a 4-byte real
-    v = 0.0f;                                    // below the smallest: zero
+    // The decimal exponent of the leading digit tells the two apart, whatever the range of a
+    // double: from 1 up the value is too large for a 4-byte real; below 1 it is below the
+    // smallest and reads as zero.
+    if (nm - 1 + scale >= 0) return false;
+    v = 0.0f;
   } else if (r.ec != std::errc()) {
     return false;
   }
@@ -319,28 +321,41 @@ class FormattedReader {
   std::size_t col_ = 0;
 };
 
-InputUnit::~InputUnit() = default;
+InputUnit::~InputUnit() {
+  close();
+}
 
+// The whole file is read at the open, so the run goes on from the text as it was then, even
+// when the file is edited or replaced while the run goes on.
 void InputUnit::open(const std::string& name, Status status) {
   close();
+  errno = 0;
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (f == nullptr) {
-    if (status == Status::kOld) throw RunError("cannot open " + name + ": no such file");
     const int err = errno;
+    if (err != ENOENT)
+      throw RunError("cannot open " + name + ": " + std::strerror(err ? err : EIO));
+    if (status == Status::kOld) throw RunError("cannot open " + name + ": no such file");
     f = std::fopen(name.c_str(), status == Status::kNew ? "wbx" : "wb");
     if (f == nullptr)
-      throw RunError("cannot open " + name + ": " + std::strerror(err != 0 ? err : errno));
+      throw RunError("cannot open " + name + ": " + std::strerror(errno ? errno : EIO));
   } else if (status == Status::kNew) {
     std::fclose(f);
     throw RunError("cannot create " + name + ": the file already exists");
   }
+  FileIdentity id{};
+  const bool regular = detail::regular_identity(fileno(f), id);
   std::string content;
   char chunk[65536];
   std::size_t n = 0;
+  errno = 0;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, n);
+  const int err = errno;
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (failed) throw RunError("cannot read " + name);
+  if (failed) throw RunError("cannot read " + name + ": " + std::strerror(err ? err : EIO));
+  if (regular) detail::register_open_file(this, &name_, id, false, name);
+  identity_ = regular ? id : FileIdentity{};
   content_ = std::move(content);
   name_ = name;
   pos_ = 0;
@@ -349,10 +364,17 @@ void InputUnit::open(const std::string& name, Status status) {
 }
 
 void InputUnit::close() {
+  if (open_) detail::unregister_open_file(this);
   content_.clear();
+  identity_ = {};
   pos_ = 0;
   line_ = 0;
   open_ = false;
+}
+
+void InputUnit::rewind() {
+  pos_ = 0;
+  line_ = 0;
 }
 
 bool InputUnit::at_end() const {
@@ -371,8 +393,9 @@ bool InputUnit::next_line(std::string_view& out) {
   return true;
 }
 
+// Before the first record (an empty file) the fault is on line 1.
 RunError InputUnit::error(const std::string& what) const {
-  return RunError(name_ + " line " + std::to_string(line_) + ": " + what);
+  return RunError(name_ + " line " + std::to_string(std::max(line_, 1)) + ": " + what);
 }
 
 int InputUnit::read(const Format& format, std::span<const Target> targets) {

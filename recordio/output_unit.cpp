@@ -1,12 +1,18 @@
 // The record writer: one output statement walks its format over the statement's values and
 // appends whole records (each ending in CR LF) to the unit's buffer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "recordio/edit_core.h"
 #include "recordio/format_walk.h"
+#include "recordio/open_files.h"
 #include "recordio/recordio.h"
 
 namespace quelm::recordio {
@@ -224,43 +230,156 @@ void format_statement(const Format& format, std::span<const Arg> args, std::stri
 
 }  // namespace
 
-OutputUnit::~OutputUnit() {
-  try {
-    close();
-  } catch (const RunError&) {
-    // A failed final write cannot be reported from a destructor; the file keeps what it got.
+namespace detail {
+
+namespace {
+
+struct OpenFile {
+  const void* unit = nullptr;
+  const std::string* name = nullptr;
+  FileIdentity id{};
+  bool output = false;
+};
+// A run has a handful of units open at once; fixed capacity, no allocation.
+std::array<OpenFile, 32> open_files{};
+
+}  // namespace
+
+bool regular_identity(int fd, FileIdentity& id) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  id.device = static_cast<unsigned long long>(st.st_dev);
+  id.inode = static_cast<unsigned long long>(st.st_ino);
+  return true;
+}
+
+void register_open_file(const void* unit, const std::string* name, const FileIdentity& id,
+                        bool output, const std::string& opening) {
+  OpenFile* slot = nullptr;
+  for (OpenFile& f : open_files) {
+    if (f.unit == nullptr) {
+      if (slot == nullptr) slot = &f;
+      continue;
+    }
+    if (f.unit != unit && f.id == id && (output || f.output))
+      throw RunError("cannot open " + opening + ": it is the same file as " + *f.name +
+                     ", which the run has open");
   }
+  if (slot == nullptr) throw RunError("cannot open " + opening + ": too many files open");
+  *slot = {unit, name, id, output};
+}
+
+void unregister_open_file(const void* unit) noexcept {
+  for (OpenFile& f : open_files)
+    if (f.unit == unit) f = OpenFile{};
+}
+
+}  // namespace detail
+
+namespace {
+
+std::string system_reason(int err) {
+  return std::strerror(err != 0 ? err : EIO);
+}
+
+// The reason an open with O_NOFOLLOW failed; ELOOP there means the name is a symbolic link.
+std::string open_failure(const std::string& name, int err) {
+  if (err == ELOOP) return "cannot open " + name + ": it is a symbolic link, which is not followed";
+  return "cannot open " + name + ": " + system_reason(err);
+}
+
+bool exists_no_follow(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+OutputUnit::~OutputUnit() {
+  abandon();
+}
+
+// Takes over an open descriptor: the identity check comes before any truncation, so that a
+// refused file keeps what it holds.
+void OutputUnit::attach(int fd, const std::string& name) {
+  FileIdentity id{};
+  const bool regular = detail::regular_identity(fd, id);
+  try {
+    if (regular) detail::register_open_file(this, &name_, id, true, name);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  // Opened without blocking so that a FIFO cannot hang the run; written as a plain file.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    detail::unregister_open_file(this);
+    throw RunError("cannot open " + name + ": " + system_reason(err));
+  }
+  file_ = f;
+  name_ = name;
+  failed_ = false;
+  buffer_.clear();
+  buffer_.reserve(kBlock + 4096);
 }
 
 void OutputUnit::open(const std::string& name, Status status) {
   if (file_ != nullptr) close();
-  errno = 0;
-  std::FILE* f = nullptr;
+  const int base = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = -1;
   switch (status) {
     case Status::kOld:
-      if (std::FILE* probe = std::fopen(name.c_str(), "rb")) {
-        std::fclose(probe);
-      } else {
-        throw RunError("cannot open " + name + ": no such file");
-      }
-      f = std::fopen(name.c_str(), "wb");
+      fd = ::open(name.c_str(), base);
+      if (fd < 0 && errno == ENOENT) throw RunError("cannot open " + name + ": no such file");
       break;
     case Status::kNew:
       // Exclusive creation: an existing file is never truncated.
-      f = std::fopen(name.c_str(), "wbx");
-      if (f == nullptr && errno == EEXIST)
+      fd = ::open(name.c_str(), base | O_CREAT | O_EXCL, 0666);
+      if (fd < 0 && errno == EEXIST)
         throw RunError("cannot create " + name + ": the file already exists");
       break;
     case Status::kUnknown:
-      f = std::fopen(name.c_str(), "wb");
+      fd = ::open(name.c_str(), base | O_CREAT, 0666);
       break;
   }
-  if (f == nullptr)
-    throw RunError("cannot open " + name + ": " + std::strerror(errno != 0 ? errno : EIO));
-  file_ = f;
-  name_ = name;
-  buffer_.clear();
-  buffer_.reserve(kBlock + 4096);
+  if (fd < 0) throw RunError(open_failure(name, errno));
+  attach(fd, name);
+  // OLD and UNKNOWN start the file afresh, once it is known to be no other unit's file.
+  FileIdentity id{};
+  if (status != Status::kNew && detail::regular_identity(fd, id) && ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    abandon();
+    throw RunError("cannot write " + name + ": " + system_reason(err));
+  }
+}
+
+void OutputUnit::create_complete(const std::string& name) {
+  if (file_ != nullptr) close();
+  if (exists_no_follow(name)) throw RunError("cannot create " + name + ": the file already exists");
+  // NAME.<pid>.<n>.partial: longer than any deck-given name, so it meets no other file of a run.
+  const std::string stem = name + "." + std::to_string(static_cast<long>(::getpid())) + ".";
+  for (int n = 0; n < 100; ++n) {
+    const std::string temporary = stem + std::to_string(n) + ".partial";
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      throw RunError("cannot create " + name + ": " + system_reason(errno));
+    }
+    try {
+      attach(fd, name);
+    } catch (...) {
+      ::unlink(temporary.c_str());
+      throw;
+    }
+    staged_ = temporary;
+    return;
+  }
+  throw RunError("cannot create " + name + ": no free temporary name beside it");
 }
 
 void OutputUnit::close() {
@@ -269,24 +388,85 @@ void OutputUnit::close() {
   std::string pending;
   pending.swap(buffer_);
   file_ = nullptr;
-  const bool wrote =
-      pending.empty() || std::fwrite(pending.data(), 1, pending.size(), f) == pending.size();
+  detail::unregister_open_file(this);
+  bool wrote = failed_ || pending.empty() ||
+               std::fwrite(pending.data(), 1, pending.size(), f) == pending.size();
+  int err = wrote ? 0 : errno;
+  if (wrote && !failed_ && std::fflush(f) != 0) {
+    wrote = false;
+    err = errno;
+  }
+  // A file created complete must be on the disk before it takes its name.
+  if (wrote && !failed_ && !staged_.empty() && ::fsync(fileno(f)) != 0) {
+    wrote = false;
+    err = errno;
+  }
   const bool closed = std::fclose(f) == 0;
-  if (!wrote || !closed) throw RunError("cannot write " + name_ + ": " + std::strerror(errno));
+  if (wrote && !closed) err = errno;
+  const bool ok = wrote && closed && !failed_;
+  if (staged_.empty()) {
+    if (!ok && !failed_) throw RunError("cannot write " + name_ + ": " + system_reason(err));
+    return;
+  }
+  const std::string temporary = std::move(staged_);
+  staged_.clear();
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    if (failed_) return;
+    throw RunError("cannot write " + name_ + ": " + system_reason(err));
+  }
+  // A link never replaces an existing file; where links are not supported, a rename after a
+  // last look.
+  if (::link(temporary.c_str(), name_.c_str()) == 0) {
+    ::unlink(temporary.c_str());
+    return;
+  }
+  const int link_err = errno;
+  if (link_err == EEXIST) {
+    ::unlink(temporary.c_str());
+    throw RunError("cannot create " + name_ + ": the file already exists");
+  }
+  if (!exists_no_follow(name_) && std::rename(temporary.c_str(), name_.c_str()) == 0) return;
+  const int rename_err = errno;
+  ::unlink(temporary.c_str());
+  throw RunError("cannot create " + name_ + ": " +
+                 (exists_no_follow(name_) ? std::string("the file already exists")
+                                          : system_reason(rename_err)));
 }
 
 void OutputUnit::flush() {
-  if (file_ == nullptr) return;
+  if (file_ == nullptr || failed_) return;
   put(buffer_);
   buffer_.clear();
-  if (std::fflush(file_) != 0)
-    throw RunError("cannot write " + name_ + ": " + std::strerror(errno));
+  if (std::fflush(file_) != 0) {
+    failed_ = true;
+    throw RunError("cannot write " + name_ + ": " + system_reason(errno));
+  }
 }
 
+void OutputUnit::abandon() noexcept {
+  if (file_ == nullptr) return;
+  std::FILE* f = file_;
+  file_ = nullptr;
+  detail::unregister_open_file(this);
+  if (!failed_ && staged_.empty() && !buffer_.empty())
+    (void)std::fwrite(buffer_.data(), 1, buffer_.size(), f);
+  std::string().swap(buffer_);
+  std::fclose(f);
+  if (!staged_.empty()) {
+    ::unlink(staged_.c_str());
+    staged_.clear();
+  }
+}
+
+// A failed write marks the unit: the error path then closes it without writing again, and the
+// failure is reported once.
 void OutputUnit::put(std::string_view bytes) {
-  if (bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-    throw RunError("cannot write " + name_ + ": " + std::strerror(errno));
+  if (bytes.empty() || failed_) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    failed_ = true;
+    throw RunError("cannot write " + name_ + ": " + system_reason(errno));
+  }
 }
 
 void OutputUnit::write(const Format& format, std::span<const Arg> args) {

@@ -129,6 +129,13 @@ struct Arg {
 
 enum class Status { kOld, kNew, kUnknown };
 
+// Where a file lives on its file system: two names of one file (a hard link, a spelling that a
+// case-blind file system folds, a path through another folder) have the same identity.
+struct FileIdentity {
+  unsigned long long device = 0, inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A sequential output file with one buffer; records end with CR LF.
 class OutputUnit {
  public:
@@ -138,10 +145,20 @@ class OutputUnit {
   OutputUnit& operator=(const OutputUnit&) = delete;
 
   // kOld: must exist; kNew: created exclusively (an existing file is an error, never
-  // truncated); kUnknown: created or truncated. Throws RunError naming the file.
+  // truncated); kUnknown: created or truncated. Throws RunError naming the file. A symbolic
+  // link is never followed, and a regular file already open on another unit of the program is
+  // refused before anything is truncated.
   void open(const std::string& name, Status status);
+  // Created exclusively like kNew, but written under a temporary name in the same folder and
+  // moved to `name` by close() only when complete; abandon() removes the temporary file. An
+  // existing `name` is refused at the open and again at the close.
+  void create_complete(const std::string& name);
   void close();  // flushes; the file stays on disk
   void flush();
+  // Closes without throwing: pushes what is buffered when it can, otherwise drops it; a file
+  // being created complete is removed. Used on the error path, where the first failure is the
+  // one reported.
+  void abandon() noexcept;
   bool is_open() const { return file_ != nullptr; }
   const std::string& name() const { return name_; }
 
@@ -167,9 +184,12 @@ class OutputUnit {
 
  private:
   void put(std::string_view bytes);
+  void attach(int fd, const std::string& name);
   std::FILE* file_ = nullptr;
   std::string name_;
-  std::string buffer_;  // whole records, pushed to the file in blocks
+  std::string staged_;   // temporary name of a file created complete, empty otherwise
+  bool failed_ = false;  // a write failed: nothing more is pushed to the file
+  std::string buffer_;   // whole records, pushed to the file in blocks
 };
 
 // A target of one input statement, named for the error message.
@@ -237,6 +257,12 @@ class InputUnit {
   void close();
   bool is_open() const { return open_; }
   const std::string& name() const { return name_; }
+  // Back to the first record of the text read at the open; the file is not read again.
+  void rewind();
+  // The file's text as read at the open.
+  std::string_view text() const { return content_; }
+  // The identity of the file read (zero when it is not a regular file).
+  FileIdentity identity() const { return identity_; }
 
   // Physical line number (1-based) of the last record read, 0 before the first.
   int line() const { return line_; }
@@ -265,6 +291,7 @@ class InputUnit {
   bool next_line(std::string_view& out);  // false at the end of the file
   std::string name_;
   std::string content_;
+  FileIdentity identity_{};
   std::size_t pos_ = 0;
   int line_ = 0;
   bool open_ = false;

@@ -66,21 +66,60 @@ class Json {
     if (!first_) text += ',';
     first_ = false;
   }
+  // Valid UTF-8 is copied; a byte that does not belong to a valid UTF-8 sequence (a Latin-1
+  // degree sign, a character cut at column 80) is read as Latin-1 and written \u00XX, so that
+  // the document is always valid JSON and the byte can be told from the text.
   void string(std::string_view v) {
     text += '"';
-    for (const char c : v) {
+    for (std::size_t i = 0; i < v.size();) {
+      const char c = v[i];
+      const auto u = static_cast<unsigned char>(c);
       if (c == '"' || c == '\\') {
         text += '\\';
         text += c;
-      } else if (static_cast<unsigned char>(c) < 0x20) {
+        ++i;
+      } else if (u < 0x20 || u >= 0x80) {
+        const std::size_t n = u < 0x20 ? 0 : utf8_length(v.substr(i));
+        if (n > 0) {
+          text.append(v.substr(i, n));
+          i += n;
+          continue;
+        }
         char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(u));
         text += buf;
+        ++i;
       } else {
         text += c;
+        ++i;
       }
     }
     text += '"';
+  }
+  // Bytes of the well-formed UTF-8 sequence at the start of `v` (no overlong forms, no
+  // surrogates, nothing above U+10FFFF), or 0.
+  static std::size_t utf8_length(std::string_view v) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(v[k]); };
+    const unsigned lead = b(0);
+    std::size_t n = 0;
+    unsigned low = 0x80, high = 0xbf;  // range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+      n = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+      n = 3;
+      if (lead == 0xe0) low = 0xa0;
+      if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+      n = 4;
+      if (lead == 0xf0) low = 0x90;
+      if (lead == 0xf4) high = 0x8f;
+    } else {
+      return 0;
+    }
+    if (v.size() < n || b(1) < low || b(1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+      if (b(k) < 0x80 || b(k) > 0xbf) return 0;
+    return n;
   }
   bool first_ = true;
 };

@@ -1,5 +1,5 @@
 // The files of a run, attached at start-up: the deck (unit 5), the printed report (unit 6),
-// OTNAM.TXT (unit 13) and the summary table (unit 14).
+// OTNAM.TXT (unit 13) and the summary table (unit 14); the restart deck (unit 10) at the end.
 #pragma once
 
 #include <array>
@@ -29,15 +29,19 @@ std::string snapshot_file_name(const std::array<char, 2>& prefix, int nsnap);
 bool is_snapshot_name(std::string_view name, const std::array<char, 2>& prefix);
 
 struct RunFiles {
-  recordio::InputUnit deck;      // BE3.DAT
+  recordio::InputUnit deck;      // BE3.DAT, held in memory as read at start-up
   recordio::OutputUnit report;   // printed report, named by deck record 1
   recordio::OutputUnit otnam;    // OTNAM.TXT
   recordio::OutputUnit summary;  // summary table, named by deck record 2
+  recordio::OutputUnit restart;  // RESTAR3C.DAT, written complete or not at all
 
-  // Flushes every open output file so that it keeps all it holds (used before exit 1).
-  void flush_all() {
-    for (recordio::OutputUnit* u : {&report, &otnam, &summary})
-      if (u->is_open()) u->flush();
+  // The one way out after a failure: every unit still open is flushed and closed so that it
+  // keeps all it holds, except a restart deck not yet complete, which is removed. Never throws;
+  // a unit that cannot be written any more is closed with what it already holds (the first
+  // failure is the one reported).
+  void close_all() noexcept {
+    for (recordio::OutputUnit* u : {&report, &otnam, &summary, &restart}) u->abandon();
+    deck.close();
   }
 };
 

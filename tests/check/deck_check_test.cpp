@@ -127,6 +127,28 @@ TEST(DeckCheckTest, IncompleteTrailingPeriodIsRefused) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
+// A title holding a Latin-1 degree sign, a UTF-8 letter and a UTF-8 letter cut at column 80:
+// the letter is kept, each byte that is not UTF-8 becomes \u00XX (its Latin-1 reading), so the
+// document stays valid JSON.
+TEST(DeckCheckTest, JsonOfATitleThatIsNotUtf8) {
+  std::vector<std::string> lines = deck_lines("wf_small");
+  std::string title =
+      "AT 60\xb0"
+      "F, CAF\xc3\xa9";
+  title += std::string(79 - title.size(), ' ') + "\xc3";
+  lines[2] = title;
+  ScratchDir dir;
+  dir.write("BE3.DAT", join(lines));
+  const RunResult j = run_quelm_in(dir.path(), "--check --json");
+  EXPECT_EQ(j.status, 0) << j.err;
+  const std::string expected =
+      "\"title\":\"AT 60\\u00b0F, CAF\xc3\xa9" + std::string(79 - 14, ' ') + "\\u00c3\"";
+  EXPECT_NE(j.out.find(expected), std::string::npos) << j.out.substr(0, 300);
+  std::size_t high = 0;
+  for (const char c : j.out) high += static_cast<unsigned char>(c) >= 0x80 ? 1 : 0;
+  EXPECT_EQ(high, 2u) << "only the two bytes of the whole letter";
+}
+
 TEST(DeckCheckTest, MissingDeckAndUnknownOption) {
   ScratchDir dir;
   const RunResult check = run_quelm_in(dir.path(), "--check");

@@ -1,4 +1,6 @@
 // Snapshot files and the restart deck, written by name in the working directory.
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,11 +65,18 @@ class RestartDeckTest : public OutputTest {
            "OLD INITIAL CONDITIONS\n    1    1\n 1 2 3\n 4 5 6\n" + "TAIL 1\nTAIL 2\n";
     dir.write("BE3.DAT", deck);
   }
+  // The restart deck from BE3.DAT as it stands now, read the way the run reads it at start-up.
+  void write_restart() {
+    recordio::InputUnit deck_unit;
+    deck_unit.open("BE3.DAT", recordio::Status::kOld);
+    recordio::OutputUnit restart;
+    write_restart_deck(*s, deck_unit, restart);
+  }
   std::string deck;
 };
 
 TEST_F(RestartDeckTest, CopiesAroundTheNewInitialConditions) {
-  write_restart_deck(*s);
+  write_restart();
   const std::vector<std::string> lines = lines_of(dir.read("RESTAR3C.DAT"));
   ASSERT_EQ(lines.size(), 3u + 20u + 2u);
   EXPECT_EQ(lines[0], "WF.OUT" + std::string(74, ' '));
@@ -90,7 +99,7 @@ TEST_F(RestartDeckTest, CopiesAroundTheNewInitialConditions) {
 TEST_F(RestartDeckTest, FullFieldValuesKeepASeparatingBlank) {
   s->P(2, 1, 1) = 10000.0f;
   s->P(3, 1, 1) = 12345.67f;
-  write_restart_deck(*s);
+  write_restart();
   const std::vector<std::string> lines = lines_of(dir.read("RESTAR3C.DAT"));
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[5].substr(0, 34), " 2011.00 10000.00 12345.67 2041.00");
@@ -105,15 +114,32 @@ TEST_F(RestartDeckTest, TailStopsAfter9999Lines) {
   std::string long_tail = deck;
   for (int i = 0; i < 10005; ++i) long_tail += "X\n";
   dir.write("BE3.DAT", long_tail);
-  write_restart_deck(*s);
+  write_restart();
   EXPECT_EQ(lines_of(dir.read("RESTAR3C.DAT")).size(), 3u + 20u + 9999u);
+}
+
+// The restart deck comes from the deck as read at start-up: BE3.DAT edited (here cut short and
+// rewritten) while the run goes on changes nothing.
+TEST_F(RestartDeckTest, BuiltFromTheDeckAsReadAtStartUp) {
+  write_restart();
+  const std::string undisturbed = dir.read("RESTAR3C.DAT");
+  std::filesystem::remove(dir.path() / "RESTAR3C.DAT");
+
+  recordio::InputUnit deck_unit;
+  deck_unit.open("BE3.DAT", recordio::Status::kOld);
+  for (int line = 0; line < 5; ++line)
+    deck_unit.read(QFMT("(A1)"), {recordio::Target::text("x", &s->RUNTITLE[0], 1)});
+  dir.write("BE3.DAT", "EDITED\nDURING THE RUN\n");
+  recordio::OutputUnit restart;
+  write_restart_deck(*s, deck_unit, restart);
+  EXPECT_EQ(dir.read("RESTAR3C.DAT"), undisturbed);
 }
 
 TEST_F(RestartDeckTest, RefusalsNameTheFile) {
   // An existing restart deck is neither overwritten nor truncated.
   dir.write("RESTAR3C.DAT", "KEEP ME\n");
   try {
-    write_restart_deck(*s);
+    write_restart();
     ADD_FAILURE() << "an existing RESTAR3C.DAT was accepted";
   } catch (const RunError& e) {
     EXPECT_NE(std::string(e.what()).find("RESTAR3C.DAT"), std::string::npos) << e.what();
@@ -124,11 +150,14 @@ TEST_F(RestartDeckTest, RefusalsNameTheFile) {
   std::filesystem::remove(dir.path() / "RESTAR3C.DAT");
   dir.write("BE3.DAT", "WF.OUT\nWF.SUM\n");
   try {
-    write_restart_deck(*s);
+    write_restart();
     ADD_FAILURE() << "a short deck was accepted";
   } catch (const RunError& e) {
     EXPECT_NE(std::string(e.what()).find("BE3.DAT"), std::string::npos) << e.what();
   }
+  // The failed restart deck leaves nothing behind, not even its temporary file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "only BE3.DAT may remain";
 }
 
 }  // namespace

@@ -252,6 +252,41 @@ TEST_F(ReadTest, ListDirectedErrors) {
             "line 9: expected a real for DELT0, found the end of the file");
 }
 
+// Every real beyond the range of a 4-byte real is refused alike, however far beyond the range
+// of a double it lies; below the smallest it reads as zero.
+TEST_F(ReadTest, RealsOutOfRange) {
+  const char* refused[] = {"-1e309",
+                           "1e309",
+                           "1e39",
+                           "-1e308",
+                           "1e400",
+                           "-3.5e38",
+                           "123456789012345678901234567890123456789012",
+                           "1.0D99999"};
+  const char* zero[] = {"1e-50", "-1e-400", "0.000001e-60"};
+  std::string content;
+  for (const char* t : refused) content += std::string(t) + "\n";
+  for (const char* t : zero) content += std::string(t) + "\n";
+  content += "3.4e38\n";
+  deck(content);
+  int line = 0;
+  for (const char* t : refused) {
+    float v = 0;
+    EXPECT_EQ(error_of([&] {
+                in_.read_list({{"QWSP", v}});
+              }),
+              "line " + std::to_string(++line) + ": expected a real for QWSP, found \"" + t + "\"");
+  }
+  for (const char* t : zero) {
+    float v = -1;
+    in_.read_list({{"QWSP", v}});
+    EXPECT_EQ(v, 0.0f) << t;
+  }
+  float v = 0;
+  in_.read_list({{"QWSP", v}});
+  EXPECT_EQ(v, 3.4e38f);
+}
+
 TEST(InputUnitTest, OpenStatusesAndTheReadersOwnErrors) {
   testing::ScratchDir dir;
   InputUnit in;
@@ -273,6 +308,17 @@ TEST(InputUnitTest, OpenStatusesAndTheReadersOwnErrors) {
   EXPECT_EQ(std::string(in.error("expected NX from 1 to 50, found 60").what()),
             (dir.path() / "D.DAT").string() + " line 2: expected NX from 1 to 50, found 60");
   EXPECT_EQ(trim_name("WFS.OUT      "), "WFS.OUT");
+
+  // An empty file: the fault is on its line 1.
+  dir.write("E.DAT", "");
+  in.open((dir.path() / "E.DAT").string(), Status::kOld);
+  EXPECT_EQ(std::string(in.error("expected NX").what()),
+            (dir.path() / "E.DAT").string() + " line 1: expected NX");
+  // The text stays as read at the open, whatever becomes of the file.
+  dir.write("E.DAT", "  9\n");
+  in.rewind();
+  EXPECT_TRUE(in.at_end());
+  EXPECT_EQ(in.text(), "");
 }
 
 }  // namespace

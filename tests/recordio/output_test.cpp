@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -322,6 +325,90 @@ TEST(OutputUnitTest, StatusesAndBuffering) {
   again.write(QFMT("('OLD')"));
   again.close();
   EXPECT_EQ(testing::read_file(path), "OLD\r\n");
+}
+
+// A symbolic link is never followed; a file open on one unit is not opened for output on
+// another under a second name; both refused before anything is truncated.
+TEST(OutputUnitTest, LinksAndSecondNamesOfAnOpenFileAreRefused) {
+  testing::ScratchDir dir;
+  const auto at = [&](const char* n) { return (dir.path() / n).string(); };
+  dir.write("VICTIM", "KEEP\n");
+  std::filesystem::create_symlink("VICTIM", dir.path() / "LINK.OUT");
+  for (const Status status : {Status::kUnknown, Status::kOld, Status::kNew}) {
+    OutputUnit out;
+    EXPECT_THROW(out.open(at("LINK.OUT"), status), RunError);
+  }
+  OutputUnit out;
+  try {
+    out.open(at("LINK.OUT"), Status::kUnknown);
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot open " + at("LINK.OUT") + ": it is a symbolic link, which is not followed");
+  }
+  EXPECT_EQ(testing::read_file(at("VICTIM")), "KEEP\n");
+
+  dir.write("DECK", "LINE 1\n");
+  std::filesystem::create_hard_link(dir.path() / "DECK", dir.path() / "ALIAS");
+  InputUnit deck;
+  deck.open(at("DECK"), Status::kOld);
+  try {
+    out.open(at("ALIAS"), Status::kUnknown);
+    ADD_FAILURE() << "a second name of the open deck was opened for output";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot open " + at("ALIAS") + ": it is the same file as " +
+                                         at("DECK") + ", which the run has open");
+  }
+  EXPECT_EQ(testing::read_file(at("DECK")), "LINE 1\n");
+  deck.close();
+  out.open(at("ALIAS"), Status::kUnknown);  // no longer open elsewhere
+  out.close();
+  EXPECT_EQ(testing::read_file(at("DECK")), "");
+}
+
+// A file created complete appears under its name only at its close; abandoned, it leaves
+// nothing; an existing file of the name is refused at the open and at the close.
+TEST(OutputUnitTest, CreatedCompleteOrNotAtAll) {
+  testing::ScratchDir dir;
+  const std::string path = (dir.path() / "R.DAT").string();
+  const auto entries = [&] {
+    return std::distance(std::filesystem::directory_iterator(dir.path()), {});
+  };
+  {
+    OutputUnit out;
+    out.create_complete(path);
+    for (int i = 0; i < 20000; ++i) out.write(QFMT("(I6)"), i);
+    out.flush();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    out.abandon();
+  }
+  EXPECT_EQ(entries(), 0);
+  {
+    OutputUnit out;
+    out.create_complete(path);
+    out.write(QFMT("('PART')"));
+  }  // destroyed before its close: abandoned
+  EXPECT_EQ(entries(), 0);
+
+  OutputUnit out;
+  out.create_complete(path);
+  out.write(QFMT("('WHOLE')"));
+  out.close();
+  EXPECT_EQ(testing::read_file(path), "WHOLE\r\n");
+  EXPECT_EQ(entries(), 1);
+  EXPECT_THROW(out.create_complete(path), RunError);
+
+  std::filesystem::remove(path);
+  out.create_complete(path);
+  out.write(QFMT("('SECOND')"));
+  std::ofstream(path) << "ARRIVED MEANWHILE\n";
+  try {
+    out.close();
+    ADD_FAILURE() << "a file that appeared meanwhile was replaced";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot create " + path + ": the file already exists");
+  }
+  EXPECT_EQ(testing::read_file(path), "ARRIVED MEANWHILE\n");
+  EXPECT_EQ(entries(), 1);
 }
 
 }  // namespace
