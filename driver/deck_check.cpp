@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "driver/deck_warnings.h"
 #include "driver/startup.h"
 #include "recordio/recordio.h"
 #include "wells/wells.h"
@@ -721,6 +722,9 @@ int run_deck_check(bool json) {
   }
   const std::string out = json ? deck_json(*state, deck) : deck_summary(*state, deck);
   std::fputs(out.c_str(), stdout);
+  // After the summary; beside the JSON on standard error, so that the document stays whole.
+  for (const std::string& w : deck_warnings(*state, deck))
+    std::fprintf(json ? stderr : stdout, "quelm: warning: %s\n", w.c_str());
   return 0;
 }
 

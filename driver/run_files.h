@@ -17,6 +17,14 @@ struct RunFiles {
     for (recordio::OutputUnit* u : {&report, &otnam, &summary})
       if (u->is_open()) u->flush();
   }
+
+  // Flushes and closes every open unit, so that each file keeps all it holds (used when a
+  // stop signal ends the run).
+  void close_all() {
+    deck.close();
+    for (recordio::OutputUnit* u : {&report, &otnam, &summary})
+      if (u->is_open()) u->close();
+  }
 };
 
 }  // namespace quelm

@@ -10,6 +10,7 @@
 
 #include "driver/capacities.h"
 #include "driver/driver_work.h"
+#include "driver/watch_work.h"
 #include "microbial/microbial_work.h"
 #include "output/output_work.h"
 #include "pressure/pressure_work.h"
@@ -322,6 +323,7 @@ struct Domain {
   microbial::Work microbial_work;
   output::Work output_work;
   driver::Work driver_work;
+  driver::Watch watch;  // end reason, whole-run books, solver record
 
   Domain() { KFAC.fill(1.0f); }
 };

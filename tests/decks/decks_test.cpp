@@ -121,6 +121,10 @@ TEST_P(DeckRun, WritesTheExpectedFiles) {
   std::vector<std::string> written;
   for (const auto& entry : fs::directory_iterator(dir.path()))
     if (entry.path().filename() != "BE3.DAT") written.push_back(entry.path().filename().string());
+  // A case without expected/stderr must be silent there: no warning, no end-reason line.
+  if (!fs::exists(folder / "expected" / "stderr")) {
+    EXPECT_EQ(run.err, "") << "stderr";
+  }
   std::vector<std::string> expected_files;
   for (const auto& entry : fs::directory_iterator(folder / "expected")) {
     const std::string name = entry.path().filename().string();
