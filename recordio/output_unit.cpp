@@ -257,6 +257,9 @@ void OutputUnit::open(const std::string& name, Status status) {
   }
   if (f == nullptr)
     throw RunError("cannot open " + name + ": " + std::strerror(errno != 0 ? errno : EIO));
+  // The unit keeps its own buffer of whole records: without a second buffer in stdio, every
+  // push to the file ends at a record end, so a killed run leaves no record cut in two.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   file_ = f;
   name_ = name;
   buffer_.clear();
