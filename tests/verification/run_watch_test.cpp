@@ -19,16 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The TOL1 stall deck made long and well-behaved: TOL1 0, a period far beyond a TIMEMAX that
-// ten thousands of steps take to reach, and a restart deck asked for.
+// The TOL1 stall deck made long and well-behaved: TOL1 0, no ratio limit, a period far beyond
+// a TIMEMAX that a million steps of at most 0.1 day take to reach, and a restart deck asked
+// for (some 20 s of run if nothing stops it).
 std::string long_deck() {
   auto deck = lines_of(source_deck("tests/decks/tol1_drift/BE3.DAT"));
   set_record(deck, "OPTION SWITCHES", 1, "       0       0       1       0");
   set_record(deck, "NSTEPMAX DTINC", 1,
-             "  999999     1.5     0.5 99999.0   100.0   1.0E7   500.0  5000.0");
+             "  999999     1.5     0.5 99999.0   1.0E9   1.0E9   500.0  5000.0");
   set_record(deck, "METHOD MITR", 1, "       2     100     1.3    0.01     0.0    0.05    50.0");
   set_record(deck, "WATERFLOOD:", 2,
-             "       1  900000       0       0       0       0       0       0       0       0");
+             "       1 9000000       0       0       0       0       0       0       0       0");
+  set_record(deck, "WATERFLOOD:", 4, "     0.1    0.05     0.1");
   return join_lines(deck);
 }
 
@@ -36,13 +38,13 @@ std::string long_deck() {
 // and reaped if the test leaves before it has waited for it.
 class Child {
  public:
-  explicit Child(const ScratchDir& dir) : pid_(fork()) {
+  explicit Child(const ScratchDir& dir, const char* option = nullptr) : pid_(fork()) {
     if (pid_ != 0) return;
     if (chdir(dir.path().c_str()) != 0) _exit(127);
     const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-    execl(QUELM_BINARY, QUELM_BINARY, static_cast<char*>(nullptr));
+    execl(QUELM_BINARY, QUELM_BINARY, option, static_cast<char*>(nullptr));
     _exit(127);
   }
   ~Child() {
@@ -148,6 +150,27 @@ TEST(StopSignal, AKilledRunKeepsWholeSummaryLines) {
   EXPECT_EQ(run.wait(), -SIGKILL);
   expect_whole_summary_lines(dir.read("TOLONE.SUM"));
   EXPECT_TRUE(ends_with_record_end(dir.read("TOLONE.OUT")));
+}
+
+// --progress with standard error in a file: plain lines, at most one a second, then the stop.
+TEST(Progress, AskedForGivesPlainLinesAtMostOnceASecond) {
+  ScratchDir dir;
+  dir.write("BE3.DAT", long_deck());
+  Child run(dir, "--progress");
+  ASSERT_TRUE(wait_for_summary_rows(dir, 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+  run.signal(SIGINT);
+  EXPECT_EQ(run.wait(), 128 + SIGINT);
+  const auto lines = lines_of(dir.read(".stderr"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_LE(lines.size(), 4u) << "more than one line a second";
+  const std::regex progress(
+      "quelm: step \\d+, day [0-9.]+ of 99999 \\([0-9.]+ %\\), DELT [0-9.e+-]+, elapsed "
+      "0:0[0-9], about [0-9:]+ left");
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    EXPECT_TRUE(std::regex_match(lines[i], progress)) << lines[i];
+  EXPECT_EQ(lines.back().rfind("quelm: interrupted at step ", 0), 0u);
+  EXPECT_EQ(dir.read(".stdout"), "");
 }
 
 // A run that ends before TIMEMAX says which limit, and the day and step agree with the final
