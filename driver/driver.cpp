@@ -376,7 +376,6 @@ int run_quelm(int argc, char** argv) {
   }
   if (line.check) return run_deck_check(line.json);
 
-  catch_stop_signals();
   for (const std::string& w : startup_deck_warnings())
     std::fprintf(stderr, "quelm: warning: %s\n", w.c_str());
   Progress progress(Progress::choose(line.progress));
