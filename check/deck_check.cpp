@@ -1,6 +1,7 @@
 // Deck check: the whole deck read by the run's own readers, echoes sent to the null device,
 // then a summary for a person or the parsed deck as JSON for tools.
 #include "check/deck_check.h"
+#include "check/deck_warnings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -282,6 +283,9 @@ int run_deck_check(bool json) {
   }
   const std::string out = json ? deck_json(*state, deck) : deck_summary(*state, deck);
   std::fputs(out.c_str(), stdout);
+  // After the summary; beside the JSON on standard error, so that the document stays whole.
+  for (const std::string& w : deck_warnings(*state, deck))
+    std::fprintf(json ? stderr : stdout, "quelm: warning: %s\n", w.c_str());
   return 0;
 }
 

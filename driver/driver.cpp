@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,10 +14,15 @@
 #include "check/deck_check.h"
 #include "deck/deck.h"
 #include "deck/deck_io.h"
+#include "check/deck_warnings.h"
 #include "deck/startup.h"
+#include "driver/interruption.h"
+#include "driver/progress.h"
+#include "driver/run_watch.h"
 #include "flow/fluid_books.h"
 #include "flow/saturation.h"
 #include "flow/step_control.h"
+#include "flow/whole_run_balance.h"
 #include "microbial/microbial.h"
 #include "output/layouts.h"
 #include "output/output.h"
@@ -106,8 +112,29 @@ void copy_end_of_step(Domain& s) {
   s.SGOLD = s.SG;
 }
 
-// The time-step loop; returns the step number of the final report.
-int run_time_loop(Domain& s, RunFiles& files) {
+// A line on standard error, after the progress line has been erased.
+void tell(Progress& progress, const char* lead, const std::string& text) {
+  if (text.empty()) return;
+  progress.clear();
+  std::fprintf(stderr, "quelm: %s%s\n", lead, text.c_str());
+}
+
+driver::RunEnd rule_end(int rule) {
+  switch (rule) {
+    case 1:
+      return driver::RunEnd::kWorLimit;
+    case 2:
+      return driver::RunEnd::kGorLimit;
+    case 3:
+      return driver::RunEnd::kMinPressure;
+    default:
+      return driver::RunEnd::kMaxPressure;
+  }
+}
+
+// The time-step loop; returns the step number of the final report and leaves in s.watch why
+// it ended.
+int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
   recordio::OutputUnit& report = files.report;
   for (;;) {
     // 1. Data period.
@@ -121,7 +148,10 @@ int run_time_loop(Domain& s, RunFiles& files) {
     if (s.N > 1) choose_step_size(s);
     s.TEND = static_cast<float>(double(s.TIME) + double(s.DELT));
     // 5. Maximum simulation time, before any work of the step.
-    if (double(s.TIME) + 0.5 * double(s.DELT) >= double(s.TIMEMAX)) return s.N;
+    if (double(s.TIME) + 0.5 * double(s.DELT) >= double(s.TIMEMAX)) {
+      s.watch.end = driver::RunEnd::kTimeLimit;
+      return s.N;
+    }
     // 6. First attempt.
     s.NREPEAT = 0;
     for (;;) {
@@ -133,10 +163,14 @@ int run_time_loop(Domain& s, RunFiles& files) {
         compute_initial_fluids_in_place(s);
         write_initial_fluids_in_place(s, report);
         print_report(s, 1, s.DELTLAST, report);
+        report.flush();
+        open_whole_run_books(s);
       }
       // 9. Maximum number of steps.
-      if (s.N == s.NLAST) return s.N;
-      if (step_cap_for_testing > 0 && s.N > step_cap_for_testing) return s.N;
+      if (s.N == s.NLAST || (step_cap_for_testing > 0 && s.N > step_cap_for_testing)) {
+        s.watch.end = driver::RunEnd::kStepLimit;
+        return s.N;
+      }
       // 10-15. Wells, transmissibility refresh, pressure equation and its solution.
       if (s.NVW != 0) compute_well_terms(s);
       if (s.TREFRESH > 1.0f) compute_transmissibility(s);
@@ -146,6 +180,7 @@ int run_time_loop(Domain& s, RunFiles& files) {
       if (s.NVW != 0) add_implicit_well_terms(s);
       const LsorOutcome lsor = solve_pressure_lsor(s, s.N);
       write_lsor_message(s, lsor, s.N, report);
+      note_pressure_solve(s, lsor.converged, lsor.dmax);
       if (s.NVW != 0) compute_implicit_well_rates(s);
       // 16. Explicit saturations, pore volumes, water fluxes and fluids-in-place sums.
       update_saturations(s);
@@ -156,6 +191,7 @@ int run_time_loop(Domain& s, RunFiles& files) {
       restore_start_of_step(s);
     }
     check_finite_state(s);
+    if (count_step_solve(s)) tell(progress, "warning: ", solver_warning_during_run(s));
     // 18-21. Gas clean-up, microbial transport, bubble points, fluids in place.
     remove_isolated_gas(s);
     if (s.KMIC == 1) {
@@ -168,24 +204,33 @@ int run_time_loop(Domain& s, RunFiles& files) {
     if (s.listings.debug != 0) write_old_new_listing(s, report);
     // 22. Well report.
     report_wells(s);
-    if (s.WELLREP != 0) write_well_report(s, report);
+    if (s.WELLREP != 0) {
+      write_well_report(s, report);
+      report.flush();
+    }
     // 23-24. Clock, step totals and material balances.
     s.DELTLAST = s.DELT;
     s.TIME = static_cast<float>(double(s.TIME) + double(s.DELT));
     accumulate_step_totals(s, s.DELTLAST, s.CBBL);
+    add_step_to_whole_run_books(s);
     // 25. Stopping rules; the final report then numbers the completed step.
     if (const int rule = check_stopping_rules(s); rule != 0) {
       write_stopping_message(rule, report);
+      s.watch.end = rule_end(rule);
       return s.N + 1;
     }
     // 26-28. Summary line, snapshot, per-step report.
     if (s.TIME >= s.TSUM) {
       write_summary_line(s, files.summary);
+      files.summary.flush();  // a watcher (tail -f) or a killed run sees every whole line
       s.TSUM = static_cast<float>(double(s.TIME) + double(s.DTSUM));
     }
     if (s.KSNAP == 1 && double(s.TIME) - double(float(s.NSNAP)) * double(s.SNAPINTERVAL) >= 0.0)
       write_saturation_snapshot(s);
-    if (s.STEPREP != 0) print_report(s, s.N + 1, s.DELTLAST, report);
+    if (s.STEPREP != 0) {
+      print_report(s, s.N + 1, s.DELTLAST, report);
+      report.flush();
+    }
     // 29-30. Block-property listing and listing counters.
     Listings& l = s.listings;
     if (s.N == l.next_block_property && l.block_property_interval != 0)
@@ -196,14 +241,37 @@ int run_time_loop(Domain& s, RunFiles& files) {
     // 31-32. End-of-step copies; next step.
     copy_end_of_step(s);
     ++s.N;
+    progress.after_step(s);
+    if (stop_signal() != 0) {
+      s.watch.end = driver::RunEnd::kInterrupted;
+      return s.N;
+    }
   }
 }
 
-void simulate(Domain& s, RunFiles& files) {
+// Thrown when a stop signal arrives during the start-up, before the first step.
+struct StoppedInStartUp {};
+
+void stop_if_signalled() {
+  if (stop_signal() != 0) throw StoppedInStartUp{};
+}
+
+void simulate(Domain& s, RunFiles& files, Progress& progress) {
+  stop_if_signalled();
   attach_files(s, files);
+  stop_if_signalled();
   read_initial_data(s, files);
-  const int final_step = run_time_loop(s, files);
+  stop_if_signalled();
+  progress.start();
+  const int final_step = run_time_loop(s, files, progress);
+  s.watch.last_step = final_step - 1;
+  progress.clear();
   print_report(s, final_step, s.DELTLAST, files.report);
+  if (s.watch.end == driver::RunEnd::kInterrupted) {
+    // No restart deck: the run has not reached its end.
+    files.close_all();
+    return;
+  }
   files.report.close();
   // From the deck's lines as read at start-up, whatever has become of BE3.DAT since.
   if (s.KRST == 1) write_restart_deck(s, files.deck, files.restart);
@@ -212,21 +280,81 @@ void simulate(Domain& s, RunFiles& files) {
   files.otnam.close();
 }
 
+// End of a completed run: the pressure solver, the whole-run balance, why the run ended.
+void tell_how_the_run_went(const Domain& s, Progress& progress) {
+  tell(progress, "warning: ", solver_warning_at_end(s));
+  for (const PhaseBalance& b : whole_run_balance(s))
+    tell(progress, "warning: ", whole_run_balance_warning(b));
+  tell(progress, "", end_reason(s));
+}
+
 constexpr const char* kUsage =
-    "usage: quelm [--help | --version | --layouts | --check [--json]]\n"
+    "usage: quelm [--progress] [RUN_FOLDER]\n"
+    "       quelm --check [--json] [RUN_FOLDER]\n"
+    "       quelm --help | --version | --layouts\n"
     "\n"
-    "Runs the microbial black-oil simulation described by the input deck BE3.DAT in the\n"
-    "working directory. Writes OTNAM.TXT, the printed report and the summary table named\n"
-    "by the deck's first two records, oil-saturation snapshot files when the deck asks for\n"
-    "them, and RESTAR3C.DAT when the restart switch is on. See README.md and docs/ for the\n"
-    "deck format and the outputs.\n"
+    "Runs the microbial black-oil simulation described by the input deck BE3.DAT in\n"
+    "RUN_FOLDER (default: the working directory). Writes OTNAM.TXT, the printed report and\n"
+    "the summary table named by the deck's first two records, oil-saturation snapshot files\n"
+    "when the deck asks for them, and RESTAR3C.DAT when the restart switch is on, all in that\n"
+    "folder. Warnings, why the run ended and the progress line go to standard error. See\n"
+    "README.md and docs/ for the deck format and the outputs.\n"
     "\n"
+    "  --progress       a progress line at most once a second even when standard error is\n"
+    "                   not a terminal (on a terminal it is always shown)\n"
     "  --check          reads and validates the whole deck, every data period and well\n"
     "                   definition included, without taking a step or writing a file, and\n"
-    "                   prints a short summary, or the first error (exit status 1)\n"
+    "                   prints a short summary and its warnings, or the first error (exit\n"
+    "                   status 1)\n"
     "  --check --json   prints the parsed deck as JSON instead of the summary\n"
     "  --layouts        prints the record layouts of the outputs and the snapshot file names\n"
-    "                   as JSON (no deck needed)\n";
+    "                   as JSON (no deck needed)\n"
+    "\n"
+    "Exit status: 0 run completed (warnings included), 1 the deck or a file failed,\n"
+    "2 command-line error, 128 + N stopped by signal N (SIGINT, SIGTERM, SIGHUP).\n";
+
+struct CommandLine {
+  bool help = false, version = false, layouts = false, check = false, json = false,
+       progress = false;
+  const char* folder = nullptr;
+};
+
+// False on anything the usage does not allow.
+bool parse_command_line(int argc, char** argv, CommandLine& c) {
+  for (int a = 1; a < argc; ++a) {
+    const std::string_view arg = argv[a];
+    if (arg == "--help" || arg == "--version" || arg == "--layouts") {
+      if (argc != 2) return false;
+      (arg == "--help" ? c.help : arg == "--version" ? c.version : c.layouts) = true;
+    } else if (arg == "--check" && a == 1) {
+      c.check = true;
+    } else if (arg == "--json" && a == 2 && c.check) {
+      c.json = true;
+    } else if (arg == "--progress" && a == 1) {
+      c.progress = true;
+    } else if (!arg.empty() && arg[0] != '-' && c.folder == nullptr && a == argc - 1) {
+      c.folder = argv[a];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every name the run opens is relative, so running in the folder keeps them all working.
+bool enter_run_folder(const char* folder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    std::fprintf(stderr, "quelm: %s is not a folder\n", folder);
+    return false;
+  }
+  std::filesystem::current_path(folder, ec);
+  if (ec) {
+    std::fprintf(stderr, "quelm: cannot enter the folder %s: %s\n", folder, ec.message().c_str());
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -235,38 +363,56 @@ void set_step_cap_for_testing(int cap) {
 }
 
 int run_quelm(int argc, char** argv) {
-  if (argc > 1) {
-    const std::string_view arg = argv[1];
-    if (argc == 2 && arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (argc == 2 && arg == "--version") {
-      std::printf("quelm %s (microbial transport simulator, version 1)\n", kVersion);
-      return 0;
-    }
-    if (argc == 2 && arg == "--layouts") {
-      std::fputs(layouts_json().c_str(), stdout);
-      return 0;
-    }
-    if (arg == "--check" && (argc == 2 || (argc == 3 && std::string_view(argv[2]) == "--json")))
-      return run_deck_check(argc == 3);
+  CommandLine line;
+  if (!parse_command_line(argc, argv, line)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  if (line.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("quelm %s (microbial transport simulator, version 1)\n", kVersion);
+    return 0;
+  }
+  if (line.layouts) {
+    std::fputs(layouts_json().c_str(), stdout);
+    return 0;
+  }
+  if (line.folder != nullptr && !enter_run_folder(line.folder)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (line.check) return run_deck_check(line.json);
+
+  for (const std::string& w : startup_deck_warnings())
+    std::fprintf(stderr, "quelm: warning: %s\n", w.c_str());
+  Progress progress(Progress::choose(line.progress));
   auto state = std::make_unique<Domain>();
   RunFiles files;
   try {
-    simulate(*state, files);
+    simulate(*state, files, progress);
+  } catch (const StoppedInStartUp&) {
+    files.close_all();
+    std::fprintf(stderr, "quelm: interrupted in the start-up, before the first step\n");
+    return 128 + stop_signal();
   } catch (const RunError& e) {
+    progress.clear();
     files.close_all();
     std::fprintf(stderr, "quelm: %s\n", e.what());
     return 1;
   } catch (const std::exception& e) {
+    progress.clear();
     files.close_all();
     std::fprintf(stderr, "quelm: internal error: %s\n", printable(e.what()).c_str());
     return 1;
   }
+  if (state->watch.end == driver::RunEnd::kInterrupted) {
+    std::fprintf(stderr, "quelm: %s\n", interruption(*state).c_str());
+    return 128 + stop_signal();
+  }
+  tell_how_the_run_went(*state, progress);
   std::fputs("Stop - Program terminated.\n", stdout);
   return 0;
 }

@@ -3,7 +3,9 @@
 
 namespace quelm {
 
-// Runs the simulation on BE3.DAT in the working directory; returns the exit status.
+// Runs the simulation on BE3.DAT in the working directory, or in the folder named on the
+// command line; returns the exit status. Once catch_stop_signals has been called, a stop
+// signal ends the run after its step with exit status 128 + the signal number.
 int run_quelm(int argc, char** argv);
 
 // Test hook for the fuzz build: ends every later run at its final report once `cap` steps have

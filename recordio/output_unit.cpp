@@ -320,6 +320,9 @@ void OutputUnit::attach(int fd, const std::string& name) {
     detail::unregister_open_file(this);
     throw RunError("cannot open " + name + ": " + system_reason(err));
   }
+  // The unit keeps its own buffer of whole records: without a second buffer in stdio, every
+  // push to the file ends at a record end, so a killed run leaves no record cut in two.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   file_ = f;
   name_ = name;
   failed_ = false;

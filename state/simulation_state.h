@@ -13,6 +13,7 @@
 #include "state/microbial_work.h"
 #include "state/output_work.h"
 #include "state/pressure_work.h"
+#include "state/watch_work.h"
 
 namespace quelm {
 
@@ -322,6 +323,7 @@ struct Domain {
   microbial::Work microbial_work;
   output::Work output_work;
   driver::Work driver_work;
+  driver::Watch watch;  // end reason, whole-run books, solver record
 
   Domain() { KFAC.fill(1.0f); }
 };

@@ -144,12 +144,21 @@ TEST_P(DeckRun, WritesTheExpectedFiles) {
   std::vector<std::string> written;
   for (const auto& entry : fs::directory_iterator(dir.path()))
     if (entry.path().filename() != "BE3.DAT") written.push_back(entry.path().filename().string());
+  // A case without expected/stderr must be silent there: no warning, no end-reason line.
+  if (!fs::exists(folder / "expected" / "stderr")) {
+    EXPECT_EQ(run.err, "") << "stderr";
+  }
   std::vector<std::string> expected_files;
   for (const auto& entry : fs::directory_iterator(folder / "expected")) {
     const std::string name = entry.path().filename().string();
     if (name == "exit_status") continue;
-    if (name == "stdout" || name == "stderr") {
-      EXPECT_EQ(name == "stdout" ? run.out : run.err, read_file(entry.path())) << name;
+    if (name == "stdout") {
+      EXPECT_EQ(run.out, read_file(entry.path())) << name;
+      continue;
+    }
+    if (name == "stderr") {  // warnings carry figures: the same last-digit allowance
+      const std::string diff = compare_files(read_file(entry.path()), run.err);
+      EXPECT_EQ(diff, "") << GetParam() << "/stderr: " << diff;
       continue;
     }
     expected_files.push_back(name);

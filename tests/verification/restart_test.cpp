@@ -145,7 +145,8 @@ TEST(Restart, ARestartDeckWithNoStepsEndsAtOnce) {
   set_field(restart, "NSTEPMAX DTINC DTDEC TIMEMAX", 0, "0");
   const DeckRun again = run_deck(again_dir, join_lines(restart));
   ASSERT_EQ(again.result.status, 0) << again.result.err;
-  EXPECT_TRUE(again.result.err.empty());
+  EXPECT_NE(again.result.err.find("NSTEPMAX 0 steps reached"), std::string::npos)
+      << again.result.err;
   EXPECT_EQ(again.result.out, "Stop - Program terminated.\n");
   EXPECT_TRUE(summary_rows(again.summary).empty());
   EXPECT_TRUE(printed_balances(again.report).empty());  // no step, so no summary block

@@ -1,0 +1,228 @@
+// Warnings on a deck that reads through.
+#include "check/deck_warnings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "deck/startup.h"
+
+namespace quelm {
+
+namespace {
+
+constexpr int kCardColumns = 80;  // the restart deck copies deck lines as 80-column cards
+
+std::string num(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+// Deck line of the value read under `key`, or 0 when it was not read.
+class Lines {
+ public:
+  explicit Lines(const CheckedDeck& deck) {
+    for (const CheckedDeck::Position& p : deck.positions) line_.emplace(p.key, p.line);
+  }
+  int of(const std::string& key) const {
+    const auto it = line_.find(key);
+    return it == line_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, int> line_;
+};
+
+std::string at_line(int line, const std::string& what) {
+  return std::string(kDeckName) + " line " + std::to_string(line) + ": " + what;
+}
+
+std::string period_key(std::size_t p) {
+  return "periods[" + std::to_string(p) + "]";
+}
+
+// The periods last NSTEP x DELT0 days each (the time loop sets the end of a period so). A run
+// that gets there reads the next period before it tests TIMEMAX, and the deck has none. The
+// run gets there unless NSTEPMAX ends it first: it does not when NSTEPMAX allows at least the
+// periods' own NSTEP steps, and no fewer than their days need at DTMAX a step.
+void periods_short_of_timemax(const Domain& s, const CheckedDeck& deck,
+                              std::vector<std::string>& out) {
+  if (deck.periods.empty()) return;
+  float end = 0.0f;
+  double steps = 0.0, fewest_steps = 0.0;
+  for (const CheckedPeriod& p : deck.periods) {
+    const float length = static_cast<float>(double(float(p.NSTEP)) * double(p.DELT0));
+    end = static_cast<float>(double(end) + double(length));
+    steps += p.NSTEP;
+    if (p.DTMAX > 0.0f) fewest_steps += std::ceil(double(length) / double(p.DTMAX));
+  }
+  if (!(end <= s.TIMEMAX) || std::max(steps, fewest_steps) > double(s.NSTEPMAX)) return;
+  out.push_back(at_line(
+      deck.periods.back().first_line,
+      "the data periods end at day " + num(end) + " (NSTEP x DELT0 of each), not after TIMEMAX " +
+          num(s.TIMEMAX) + ", and NSTEPMAX " + std::to_string(s.NSTEPMAX) +
+          " allows the steps to get there: unless a stopping rule ends the run first, it will "
+          "stop there with an error for lack of a data period; add a data period or lower "
+          "TIMEMAX"));
+}
+
+void step_bounds(const CheckedDeck& deck, const Lines& lines, std::vector<std::string>& out) {
+  for (std::size_t n = 0; n < deck.periods.size(); ++n) {
+    const CheckedPeriod& p = deck.periods[n];
+    const int line = lines.of(period_key(n) + ".DTMIN");
+    if (p.DTMIN > p.DTMAX) {
+      out.push_back(at_line(line, "DTMIN " + num(p.DTMIN) + " is above DTMAX " + num(p.DTMAX) +
+                                      ": every step is cut to DTMAX and none is ever repeated, "
+                                      "whatever DSMAX and DPMAX"));
+    } else if (p.DELT0 < p.DTMIN || p.DELT0 > p.DTMAX) {
+      out.push_back(at_line(line, "DELT0 " + num(p.DELT0) + " is outside DTMIN " + num(p.DTMIN) +
+                                      " to DTMAX " + num(p.DTMAX)));
+    }
+  }
+}
+
+// A value read beyond column 80 is lost when the restart deck copies the line as a card; the
+// initial-conditions section is the one the restart deck writes anew.
+void values_beyond_card(const CheckedDeck& deck, std::vector<std::string>& out) {
+  std::map<int, int> last_column;  // line -> last column of a value beyond the card
+  for (const CheckedDeck::Position& p : deck.positions)
+    if (p.last > kCardColumns && p.key.rfind("initial.", 0) != 0)
+      last_column[p.line] = std::max(last_column[p.line], p.last);
+  for (const auto& [line, column] : last_column)
+    out.push_back(at_line(line, "a value reaches column " + std::to_string(column) +
+                                    ": the restart deck copies columns 1-80 only, so a restart "
+                                    "would lose it; break the line"));
+}
+
+bool carries_concentration(const CheckedWell& w) {
+  return w.QWSP < 0.0f && (w.CINJ[0] > 0.0f || w.CINJ[1] > 0.0f);
+}
+
+// The wells in effect are those of the latest definition; their concentrations were read only
+// when the microbial switch was on in that period. A stretch of periods with the system on
+// where no water injector ever carries a concentration is warned at its first period (a
+// pre-flush before the nutrient is not).
+void microbes_without_injection(const CheckedDeck& deck, std::vector<std::string>& out) {
+  const std::vector<CheckedWell>* wells = nullptr;
+  bool read_with_kmic = false;
+  int stretch_line = 0;  // first line of the current stretch with the system on, 0 when off
+  bool fed = false;
+  const auto end_stretch = [&] {
+    if (stretch_line != 0 && !fed)
+      out.push_back(at_line(stretch_line,
+                            "this data period switches the microbial system on (KMIC 1), but no "
+                            "water injector carries a nutrient or microbe concentration (CINJ) "
+                            "while it stays on"));
+    stretch_line = 0;
+  };
+  for (const CheckedPeriod& p : deck.periods) {
+    if (p.NEWWELLS != 0) {
+      wells = &p.wells;
+      read_with_kmic = p.KMIC == 1;
+    }
+    if (p.KMIC != 1) {
+      end_stretch();
+      continue;
+    }
+    if (stretch_line == 0) {
+      stretch_line = p.first_line;
+      fed = false;
+    }
+    fed = fed || (wells != nullptr && read_with_kmic &&
+                  std::any_of(wells->begin(), wells->end(), carries_concentration));
+  }
+  end_stretch();
+}
+
+bool pressure_injector(int type) {
+  return type == -2 || type == -3 || type == -12 || type == -13;
+}
+
+void injectors_below_reservoir(const Domain& s, const CheckedDeck& deck, const Lines& lines,
+                               std::vector<std::string>& out) {
+  for (std::size_t n = 0; n < deck.periods.size(); ++n) {
+    const CheckedPeriod& p = deck.periods[n];
+    for (std::size_t w = 0; w < p.wells.size(); ++w) {
+      const CheckedWell& well = p.wells[w];
+      if (!pressure_injector(well.WTYPE)) continue;
+      for (std::size_t c = 0; c < well.BHFP.size(); ++c) {
+        const int k = well.KTOP + static_cast<int>(c);
+        const float pinit = s.P(well.IW, well.JW, k);
+        if (!(well.BHFP[c] < pinit)) continue;
+        const std::string key =
+            period_key(n) + ".wells[" + std::to_string(w) + "].BHFP[" + std::to_string(c) + "]";
+        out.push_back(
+            at_line(lines.of(key), "pressure-specified injector " + well.id + " has BHFP " +
+                                       num(well.BHFP[c]) + " psia in layer " + std::to_string(k) +
+                                       ", below the initial pressure " + num(pinit) +
+                                       " psia of its block: it would produce instead of inject"));
+        break;  // one line per well
+      }
+    }
+  }
+}
+
+// Above its last row a table gives the last row's values: properties stop following pressure.
+void tables_below_initial_pressure(const Domain& s, const Lines& lines,
+                                   std::vector<std::string>& out) {
+  float highest = -INFINITY;
+  int hi = 1, hj = 1, hk = 1;
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i)
+        if (s.P(i, j, k) > highest) {
+          highest = s.P(i, j, k);
+          hi = i, hj = j, hk = k;
+        }
+  const struct {
+    const char* name;
+    const char* key;
+    int rows;
+    const float* pressures;
+  } tables[] = {{"oil", "oil", s.oil.n, s.oil.P.data()},
+                {"water", "water", s.water.n, s.water.P.data()},
+                {"gas", "gas", s.gas.n, s.gas.P.data()}};
+  for (const auto& t : tables) {
+    if (t.rows < 1 || !(t.pressures[t.rows - 1] < highest)) continue;
+    const std::string key =
+        std::string("tables.") + t.key + "[" + std::to_string(t.rows - 1) + "].P";
+    out.push_back(at_line(lines.of(key),
+                          std::string("the ") + t.name + " table ends at " +
+                              num(t.pressures[t.rows - 1]) + " psia, below the initial pressure " +
+                              num(highest) + " psia of block (" + std::to_string(hi) + "," +
+                              std::to_string(hj) + "," + std::to_string(hk) +
+                              "): above its last row every property keeps the last row's value"));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> deck_warnings(const Domain& s, const CheckedDeck& deck) {
+  const Lines lines(deck);
+  std::vector<std::string> out;
+  periods_short_of_timemax(s, deck, out);
+  step_bounds(deck, lines, out);
+  values_beyond_card(deck, out);
+  microbes_without_injection(deck, out);
+  injectors_below_reservoir(s, deck, lines, out);
+  tables_below_initial_pressure(s, lines, out);
+  return out;
+}
+
+std::vector<std::string> startup_deck_warnings() {
+  try {
+    auto state = std::make_unique<Domain>();
+    CheckedDeck deck;
+    check_deck(*state, deck);
+    return deck_warnings(*state, deck);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace quelm

@@ -1,0 +1,103 @@
+// The pressure solver's record and the end-of-run lines about it and about the end itself.
+#include "driver/run_watch.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace quelm {
+
+namespace {
+
+constexpr std::uint32_t kLastTenSteps = (1u << 10) - 1;
+constexpr int kStepsBeforeEarlyWarning = 10;
+
+// More than 1 % of the steps, or any of the last ten.
+bool solver_failing(const driver::Watch& w) {
+  return w.unconverged_steps * 100 > w.solved_steps || (w.recent_unconverged & kLastTenSteps);
+}
+
+}  // namespace
+
+std::string plain_number(double v) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  std::string t = text;
+  if (t.find('.') != std::string::npos) {
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+  }
+  return t == "-0" ? "0" : t;
+}
+
+void note_pressure_solve(Domain& s, bool converged, float dmax) {
+  driver::Watch& w = s.watch;
+  w.last_solve_converged = converged;
+  if (!converged && dmax > w.largest_dmax) w.largest_dmax = dmax;
+}
+
+bool count_step_solve(Domain& s) {
+  driver::Watch& w = s.watch;
+  ++w.solved_steps;
+  w.recent_unconverged <<= 1;
+  if (!w.last_solve_converged) {
+    ++w.unconverged_steps;
+    w.recent_unconverged |= 1u;
+  }
+  if (w.solver_warned || w.unconverged_steps < kStepsBeforeEarlyWarning ||
+      w.unconverged_steps * 100 <= w.solved_steps)
+    return false;
+  w.solver_warned = true;
+  return true;
+}
+
+std::string solver_warning_during_run(const Domain& s) {
+  const driver::Watch& w = s.watch;
+  return "step " + std::to_string(s.N) + ", day " + plain_number(s.TIME) +
+         ": the pressure solver has not converged on " + std::to_string(w.unconverged_steps) +
+         " of " + std::to_string(w.solved_steps) +
+         " steps so far (a warning with the count follows at the end)";
+}
+
+std::string solver_warning_at_end(const Domain& s) {
+  const driver::Watch& w = s.watch;
+  if (w.solved_steps == 0 || !solver_failing(w)) return "";
+  char dmax[32], tol[32];
+  std::snprintf(dmax, sizeof dmax, "%.4g", double(w.largest_dmax));
+  std::snprintf(tol, sizeof tol, "%.4g", double(s.TOL));
+  return "the pressure solver did not converge on " + std::to_string(w.unconverged_steps) + " of " +
+         std::to_string(w.solved_steps) + " steps (largest DMAX " + dmax + " psi, TOL " + tol +
+         "): fix OMEGA with TOL1 0 (a re-estimated OMEGA can drift and stall the solver), "
+         "raise MITR, or take smaller steps (DTMAX, DPMAX)";
+}
+
+std::string end_reason(const Domain& s) {
+  std::string why;
+  switch (s.watch.end) {
+    case driver::RunEnd::kStepLimit:
+      why = "NSTEPMAX " + std::to_string(s.NSTEPMAX) + " steps reached";
+      break;
+    case driver::RunEnd::kWorLimit:
+      why = "WOR limit " + plain_number(s.WORLIM) + " STB/STB exceeded";
+      break;
+    case driver::RunEnd::kGorLimit:
+      why = "GOR limit " + plain_number(s.GORLIM) + " SCF/STB exceeded";
+      break;
+    case driver::RunEnd::kMinPressure:
+      why = "average pressure below the minimum PAVGMIN " + plain_number(s.PAVGMIN) + " psia";
+      break;
+    case driver::RunEnd::kMaxPressure:
+      why = "average pressure above the maximum PAVGMAX " + plain_number(s.PAVGMAX) + " psia";
+      break;
+    default:
+      return "";
+  }
+  return "the run ended at day " + plain_number(s.TIME) + " (step " +
+         std::to_string(s.watch.last_step) + ") of TIMEMAX " + plain_number(s.TIMEMAX) + ": " + why;
+}
+
+std::string interruption(const Domain& s) {
+  return "interrupted at step " + std::to_string(s.watch.last_step) + ", day " +
+         plain_number(s.TIME) + ": the report and the summary table hold every step up to it";
+}
+
+}  // namespace quelm

@@ -1,0 +1,46 @@
+// What the driver keeps to tell the user how the run went: why the time loop ended, the
+// whole-run fluid books and the pressure solver's record (fixed size, in the simulation state).
+#pragma once
+
+#include <cstdint>
+
+namespace quelm::driver {
+
+// Why the time loop ended.
+enum class RunEnd : std::uint8_t {
+  kNone,         // the loop has not ended
+  kTimeLimit,    // TIMEMAX reached
+  kStepLimit,    // NSTEPMAX steps taken
+  kWorLimit,     // stopping rule: producing WOR above WORLIM
+  kGorLimit,     // stopping rule: producing GOR above GORLIM
+  kMinPressure,  // stopping rule: average pressure below PAVGMIN
+  kMaxPressure,  // stopping rule: average pressure above PAVGMAX
+  kInterrupted,  // SIGINT, SIGTERM or SIGHUP
+};
+
+struct Watch {
+  RunEnd end = RunEnd::kNone;
+  int last_step = 0;  // number of the last completed step when the loop ended
+
+  // Whole-run books, summed in double precision over the accepted steps so that thousands of
+  // small step totals are not lost against a large cumulative.
+  bool books_open = false;    // the initial fluids in place have been computed
+  double oil_initial = 0;     // STB
+  double water_initial = 0;   // STB
+  double gas_initial = 0;     // MSCF
+  double oil_produced = 0;    // STB
+  double water_produced = 0;  // STB
+  double water_injected = 0;  // STB
+  double gas_produced = 0;    // MSCF
+  double gas_injected = 0;    // MSCF, injection and microbial generation (positive)
+
+  // Pressure solver: the last solve of each accepted step.
+  bool last_solve_converged = true;
+  int solved_steps = 0;
+  int unconverged_steps = 0;
+  std::uint32_t recent_unconverged = 0;  // bit n set: the step n steps back did not converge
+  float largest_dmax = 0;                // psi, largest DMAX of a solve that did not converge
+  bool solver_warned = false;            // the one warning during the run has been written
+};
+
+}  // namespace quelm::driver
