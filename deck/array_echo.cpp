@@ -10,7 +10,7 @@
 #include "deck/deck_io.h"
 #include "driver/report_formats.h"
 
-namespace quelm::deck {
+namespace quelm::inline QUELM_PRECISION_NS::deck {
 
 using recordio::Format;
 
@@ -38,13 +38,13 @@ void write_layer_header(RunFiles& files, int k) {
   files.report.write(formats::layer_header(), k);
 }
 
-void write_row(RunFiles& files, const float* values, int n, RowFormat row) {
-  files.report.write(row_format(row), std::span<const float>(values, static_cast<std::size_t>(n)));
+void write_row(RunFiles& files, const real* values, int n, RowFormat row) {
+  files.report.write(row_format(row), std::span<const real>(values, static_cast<std::size_t>(n)));
 }
 
 // One list-directed record of `n` reals into `values`.
-void read_reals(Domain& s, RunFiles& files, const char* name, float* values, int n) {
-  read_values(files, {{name, std::span<float>(values, static_cast<std::size_t>(n))}}, s.deck_lines);
+void read_reals(Domain& s, RunFiles& files, const char* name, real* values, int n) {
+  read_values(files, {{name, std::span<real>(values, static_cast<std::size_t>(n))}}, s.deck_lines);
 }
 
 // Layers 2..NZ of DX and DY are the layer-1 values, echoed row by row as they are copied.
@@ -59,7 +59,7 @@ void copy_layer_one_down(const Domain& s, RunFiles& files, Grid& a, RowFormat ro
 }
 
 void read_uniform(Domain& s, RunFiles& files, Grid& a, const CodedArray& c) {
-  float value = 0;
+  real value = 0;
   read_values(files, {{c.text.name, value}}, s.deck_lines);
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
@@ -71,7 +71,7 @@ void read_uniform(Domain& s, RunFiles& files, Grid& a, const CodedArray& c) {
 // One value per column (DX), row (DY) or layer (the others), each to every block it covers.
 void read_by_index(Domain& s, RunFiles& files, Grid& a, const CodedArray& c) {
   const int n = c.layout == Layout::kByColumn ? s.NX : c.layout == Layout::kByRow ? s.NY : s.NZ;
-  std::array<float, kMaxNX> values{};
+  std::array<real, kMaxNX> values{};
   read_reals(s, files, c.text.name, values.data(), n);
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
@@ -99,7 +99,7 @@ void read_distribution(Domain& s, RunFiles& files, Grid& a, const CodedArray& c,
       // One record per column, holding that column's value in every row.
       write_layer_header(files, 1);
       for (int i = 1; i <= s.NX; ++i) {
-        std::array<float, kMaxNY> column{};
+        std::array<real, kMaxNY> column{};
         read_reals(s, files, c.text.name, column.data(), s.NY);
         for (int j = 1; j <= s.NY; ++j) a(i, j, 1) = column[static_cast<std::size_t>(j - 1)];
         write_row(files, column.data(), s.NY, row);
@@ -111,7 +111,7 @@ void read_distribution(Domain& s, RunFiles& files, Grid& a, const CodedArray& c,
         // One record per layer, copied into every row of the layer.
         for (int k = 1; k <= s.NZ; ++k) {
           write_layer_header(files, k);
-          std::array<float, kMaxNX> layer{};
+          std::array<real, kMaxNX> layer{};
           read_reals(s, files, c.text.name, layer.data(), s.NX);
           for (int j = 1; j <= s.NY; ++j) {
             std::copy_n(layer.begin(), s.NX, &a(1, j, k));
@@ -183,7 +183,7 @@ void read_node_modifications(Domain& s, RunFiles& files, const ArrayView& a, con
   const std::string v_name = "the new " + name + " value";
   for (int n = 0; n < count; ++n) {
     int i = 0, j = 0, k = 0;
-    float value = 0;
+    real value = 0;
     read_values(
         files,
         {{i_name.c_str(), i}, {j_name.c_str(), j}, {k_name.c_str(), k}, {v_name.c_str(), value}},
@@ -222,4 +222,4 @@ void read_group_modifications(Domain& s, RunFiles& files, std::span<const CodedA
   }
 }
 
-}  // namespace quelm::deck
+}  // namespace quelm::inline QUELM_PRECISION_NS::deck

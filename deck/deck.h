@@ -5,7 +5,7 @@
 #include "driver/run_files.h"
 #include "driver/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // Run title, grid size, option switches, snapshot options, block sizes and their
 // modifications, elevations; writes the summary-table heading after the title.
@@ -35,4 +35,4 @@ void read_initial_conditions(Domain& s, RunFiles& files);
 // Listing intervals, step and stopping limits, solver settings.
 void read_run_control(Domain& s, RunFiles& files);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

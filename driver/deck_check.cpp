@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -18,7 +19,7 @@
 #include "recordio/recordio.h"
 #include "wells/wells.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
@@ -92,7 +93,7 @@ CheckedPeriod capture_period(const Domain& s, int first_line, int last_line) {
 
 // --- summary --------------------------------------------------------------------------------
 
-std::string real(double v) {
+std::string short_real(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
@@ -149,14 +150,15 @@ class Json {
     separate();
     text += std::to_string(v);
   }
-  void value(float v) {
+  void value(real v) {
     separate();
     if (!std::isfinite(v)) {
       text += "null";
       return;
     }
+    // Enough digits to read the same real back: 9 for a float, 17 for a double.
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", double(v));
+    std::snprintf(buf, sizeof buf, "%.*g", std::numeric_limits<real>::max_digits10, double(v));
     text += buf;
   }
   void value(std::string_view v) {
@@ -215,21 +217,21 @@ void grid_member(Json& j, std::string_view name, const A& a, int ni, int nj, int
 }
 
 template <std::size_t N>
-void rows_member(Json& j, std::string_view name, const std::array<float, N>& a, int n) {
+void rows_member(Json& j, std::string_view name, const std::array<real, N>& a, int n) {
   j.key(name);
   j.open('[');
   for (int r = 0; r < n && r < static_cast<int>(N); ++r) j.value(a[static_cast<std::size_t>(r)]);
   j.close(']');
 }
 
-void list_member(Json& j, std::string_view name, const std::vector<float>& v) {
+void list_member(Json& j, std::string_view name, const std::vector<real>& v) {
   j.key(name);
   j.open('[');
-  for (const float x : v) j.value(x);
+  for (const real x : v) j.value(x);
   j.close(']');
 }
 
-using TableColumn = std::pair<std::string_view, const std::array<float, kMaxTableRows>*>;
+using TableColumn = std::pair<std::string_view, const std::array<real, kMaxTableRows>*>;
 
 // One table: its row count and each column as read (or as derived, for the slopes).
 void table_member(Json& j, std::string_view name, int rows,
@@ -291,7 +293,7 @@ void microbial_json(Json& j, const Domain& s) {
     return;
   }
   j.open('{');
-  const std::pair<const char*, float> constants[] = {
+  const std::pair<const char*, real> constants[] = {
       {"RHOMIC", s.RHOMIC},   {"YIELD", s.YIELD},     {"GASNUT", s.GASNUT}, {"KCLOG", s.KCLOG},
       {"KDECLOG", s.KDECLOG}, {"DECLEXP", s.DECLEXP}, {"PHITHR", s.PHITHR}, {"PERMFAC", s.PERMFAC},
       {"KDECAY", s.KDECAY},   {"KHALF", s.KHALF},     {"MUMAX", s.MUMAX},   {"CHEMO", s.CHEMO},
@@ -341,7 +343,7 @@ void period_json(Json& j, const CheckedPeriod& p) {
       j.member("QTSP", w.QTSP);
       j.key("CINJ");
       j.open('[');
-      for (const float c : w.CINJ) j.value(c);
+      for (const real c : w.CINJ) j.value(c);
       j.close(']');
       list_member(j, "BHFP", w.BHFP);
       list_member(j, "PID", w.PID);
@@ -537,14 +539,14 @@ std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   o << "grid: " << s.NX << " x " << s.NY << " x " << s.NZ << " blocks\n";
   o << "switches: KSNAP " << s.KSNAP << ", KZERO " << s.KZERO << ", KRST " << s.KRST << ", KMIC "
     << s.KMIC << "\n";
-  o << "run control: NSTEPMAX " << s.NSTEPMAX << ", TIMEMAX " << real(s.TIMEMAX)
-    << " days, summary every " << real(s.DTSUM) << " days\n";
+  o << "run control: NSTEPMAX " << s.NSTEPMAX << ", TIMEMAX " << short_real(s.TIMEMAX)
+    << " days, summary every " << short_real(s.DTSUM) << " days\n";
   o << "data periods: " << deck.periods.size() << " (lines " << deck.initial_data_lines + 1
     << " to " << deck.last_line << ")\n";
   int number = 0;
   for (const CheckedPeriod& p : deck.periods) {
     o << "  period " << ++number << " (lines " << p.first_line << "-" << p.last_line << "): NSTEP "
-      << p.NSTEP << ", DELT0 " << real(p.DELT0) << " days, KMIC " << p.KMIC;
+      << p.NSTEP << ", DELT0 " << short_real(p.DELT0) << " days, KMIC " << p.KMIC;
     if (p.NEWWELLS == 0) {
       o << ", wells unchanged\n";
       continue;
@@ -568,7 +570,7 @@ std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   if (s.KSNAP == 1) {
     const std::string prefix(s.SNAPPREFIX.data(), s.SNAPPREFIX.size());
     o << "  snapshots " << prefix << "SO01.DAT, " << prefix << "SO02.DAT, ... every "
-      << real(s.SNAPINTERVAL) << " days\n";
+      << short_real(s.SNAPINTERVAL) << " days\n";
   } else {
     o << "  no snapshots\n";
   }
@@ -675,7 +677,7 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
       {"METHOD", s.METHOD},
       {"MITR", s.MITR}};
   for (const auto& [name, v] : ints) j.member(name, v);
-  const std::pair<const char*, float> reals[] = {
+  const std::pair<const char*, real> reals[] = {
       {"DTINC", s.DTINC},   {"DTDEC", s.DTDEC},     {"TIMEMAX", s.TIMEMAX}, {"WORLIM", s.WORLIM},
       {"GORLIM", s.GORLIM}, {"PAVGMIN", s.PAVGMIN}, {"PAVGMAX", s.PAVGMAX}, {"OMEGA", s.OMEGA},
       {"TOL", s.TOL},       {"TOL1", s.TOL1},       {"DSMAX", s.DSMAX},     {"DPMAX", s.DPMAX},
@@ -724,4 +726,4 @@ int run_deck_check(bool json) {
   return 0;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -27,7 +27,7 @@
 #include "recordio/recordio.h"
 #include "wells/wells.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
@@ -72,8 +72,8 @@ void restore_start_of_step(Domain& s) {
 // and the microbial gas of the last transport. A rejected attempt's implicit-well rates would
 // otherwise be counted again by the next pressure solve.
 void reset_block_sources(Domain& s) {
-  s.QOB.fill(0.0f);
-  s.QWB.fill(0.0f);
+  s.QOB.fill(0);
+  s.QWB.fill(0);
   s.QGB = s.QGMIC;
 }
 
@@ -112,19 +112,19 @@ int run_time_loop(Domain& s, RunFiles& files) {
     if (s.TCHANGE <= s.TEND) {
       read_data_period(s, files);
       s.DELT = s.DELT0;
-      s.TCHANGE = static_cast<float>(double(s.TIME) + double(float(s.NSTEP)) * double(s.DELT0));
+      s.TCHANGE = static_cast<real>(double(s.TIME) + double(real(s.NSTEP)) * double(s.DELT0));
     }
     // 2-4. Step size.
     if (s.N == 1) s.DELTLAST = s.DELT;
     if (s.N > 1) choose_step_size(s);
-    s.TEND = static_cast<float>(double(s.TIME) + double(s.DELT));
+    s.TEND = static_cast<real>(double(s.TIME) + double(s.DELT));
     // 5. Maximum simulation time, before any work of the step.
     if (double(s.TIME) + 0.5 * double(s.DELT) >= double(s.TIMEMAX)) return s.N;
     // 6. First attempt.
     s.NREPEAT = 0;
     for (;;) {
       // 7. Attempt.
-      s.RDELT = static_cast<float>(1.0 / double(s.DELT));
+      s.RDELT = static_cast<real>(1.0 / double(s.DELT));
       if (s.NREPEAT > 0) reset_block_sources(s);
       // 8. Initial fluids in place and initial arrays, on the first attempt of step 1 only.
       if (s.N == 1 && s.NREPEAT == 0) {
@@ -137,7 +137,7 @@ int run_time_loop(Domain& s, RunFiles& files) {
       if (step_cap_for_testing > 0 && s.N > step_cap_for_testing) return s.N;
       // 10-15. Wells, transmissibility refresh, pressure equation and its solution.
       if (s.NVW != 0) compute_well_terms(s);
-      if (s.TREFRESH > 1.0f) compute_transmissibility(s);
+      if (s.TREFRESH > 1) compute_transmissibility(s);
       assemble_pressure_equation(s, s.RDELT, s.GRAV, s.N);
       if (s.listings.debug != 0) write_mobility_listing(s, report);
       write_coefficient_listing(s, s.N, report);
@@ -159,7 +159,7 @@ int run_time_loop(Domain& s, RunFiles& files) {
     if (s.KMIC == 1) {
       advance_microbial_system(s);
     } else {
-      s.QGMIC.fill(0.0f);  // no frozen microbial gas generation while the transport is off
+      s.QGMIC.fill(0);  // no frozen microbial gas generation while the transport is off
     }
     if (s.PBFIX != 1) track_bubble_points(s);
     update_fluids_in_place(s);
@@ -169,7 +169,7 @@ int run_time_loop(Domain& s, RunFiles& files) {
     if (s.WELLREP != 0) write_well_report(s, report);
     // 23-24. Clock, step totals and material balances.
     s.DELTLAST = s.DELT;
-    s.TIME = static_cast<float>(double(s.TIME) + double(s.DELT));
+    s.TIME = static_cast<real>(double(s.TIME) + double(s.DELT));
     accumulate_step_totals(s, s.DELTLAST, s.CBBL);
     // 25. Stopping rules; the final report then numbers the completed step.
     if (const int rule = check_stopping_rules(s); rule != 0) {
@@ -179,9 +179,9 @@ int run_time_loop(Domain& s, RunFiles& files) {
     // 26-28. Summary line, snapshot, per-step report.
     if (s.TIME >= s.TSUM) {
       write_summary_line(s, files.summary);
-      s.TSUM = static_cast<float>(double(s.TIME) + double(s.DTSUM));
+      s.TSUM = static_cast<real>(double(s.TIME) + double(s.DTSUM));
     }
-    if (s.KSNAP == 1 && double(s.TIME) - double(float(s.NSNAP)) * double(s.SNAPINTERVAL) >= 0.0)
+    if (s.KSNAP == 1 && double(s.TIME) - double(real(s.NSNAP)) * double(s.SNAPINTERVAL) >= 0.0)
       write_saturation_snapshot(s);
     if (s.STEPREP != 0) print_report(s, s.N + 1, s.DELTLAST, report);
     // 29-30. Block-property listing and listing counters.
@@ -210,7 +210,7 @@ void simulate(Domain& s, RunFiles& files) {
 }
 
 constexpr const char* kUsage =
-    "usage: quelm [--help | --version | --check [--json]]\n"
+    "usage: quelm [--precision single|double] [--help | --version | --check [--json]]\n"
     "\n"
     "Runs the microbial black-oil simulation described by the input deck BE3.DAT in the\n"
     "working directory. Writes OTNAM.TXT, the printed report and the summary table named\n"
@@ -221,7 +221,11 @@ constexpr const char* kUsage =
     "  --check          reads and validates the whole deck, every data period and well\n"
     "                   definition included, without taking a step or writing a file, and\n"
     "                   prints a short summary, or the first error (exit status 1)\n"
-    "  --check --json   prints the parsed deck as JSON instead of the summary\n";
+    "  --check --json   prints the parsed deck as JSON instead of the summary\n"
+    "  --precision single|double\n"
+    "                   holds every real of the run in single precision (the default) or\n"
+    "                   in double precision; use double for laboratory cores and other\n"
+    "                   decks whose neighbouring blocks differ by small fractions of a psi\n";
 
 }  // namespace
 
@@ -262,4 +266,4 @@ int run_quelm(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

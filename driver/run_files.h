@@ -3,8 +3,9 @@
 #pragma once
 
 #include "recordio/recordio.h"
+#include "state/real.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 struct RunFiles {
   recordio::InputUnit deck;      // BE3.DAT
@@ -19,4 +20,4 @@ struct RunFiles {
   }
 };
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

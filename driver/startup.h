@@ -8,7 +8,7 @@
 #include "driver/run_files.h"
 #include "driver/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 inline constexpr const char* kDeckName = "BE3.DAT";
 inline constexpr const char* kNamesFile = "OTNAM.TXT";
@@ -24,4 +24,4 @@ void read_data_period(Domain& s, RunFiles& files);
 // A name read from a record, without its trailing blanks.
 std::string name_of(const std::array<char, 12>& field);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

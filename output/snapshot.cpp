@@ -7,7 +7,7 @@
 
 #include "output/output.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 // "SO", the two-digit numbers 01 to 40 and the extension: snapshot n takes the characters at
@@ -39,9 +39,9 @@ void write_saturation_snapshot(Domain& s) {
   unit.open(snapshot_file_name(s, s.NSNAP), recordio::Status::kUnknown);
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
-      unit.write(QFMT("(10F7.3)"), std::span<const float>(&s.SO(1, j, k), s.NX));
+      unit.write(QFMT("(10F7.3)"), std::span<const real>(&s.SO(1, j, k), s.NX));
   unit.close();
   ++s.NSNAP;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

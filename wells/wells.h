@@ -4,7 +4,7 @@
 #include "driver/run_files.h"
 #include "driver/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // Reads a new well definition (title card, count, wells), computes PID, fills BLKWELL, echoes
 // the rate-node table and the BLOCK lines, and sets NVW.
@@ -18,4 +18,4 @@ void add_implicit_well_terms(Domain& s);
 // After the solve: rates of implicit pressure-specified wells from the new pressures.
 void compute_implicit_well_rates(Domain& s);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS
