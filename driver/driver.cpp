@@ -24,6 +24,7 @@
 #include "microbial/microbial.h"
 #include "output/output.h"
 #include "pressure/pressure.h"
+#include "pressure/pressure_resolution.h"
 #include "recordio/recordio.h"
 #include "wells/wells.h"
 
@@ -95,6 +96,16 @@ void advance_listing_counter(int n, int interval, int& next) {
   if (n == next) next += interval;
 }
 
+// One warning line per run when the reals cannot resolve the pressure differences that drive
+// the flow; it changes no output file and not the exit status.
+void check_pressure_resolution(const Domain& s, bool& warned) {
+  if (warned) return;
+  const std::string line = pressure_resolution_warning(measure_pressure_resolution(s), s.N);
+  if (line.empty()) return;
+  std::fprintf(stderr, "%s\n", line.c_str());
+  warned = true;
+}
+
 // End-of-step copies (loop step 31).
 void copy_end_of_step(Domain& s) {
   reset_block_sources(s);
@@ -107,6 +118,7 @@ void copy_end_of_step(Domain& s) {
 // The time-step loop; returns the step number of the final report.
 int run_time_loop(Domain& s, RunFiles& files) {
   recordio::OutputUnit& report = files.report;
+  bool resolution_warned = false;
   for (;;) {
     // 1. Data period.
     if (s.TCHANGE <= s.TEND) {
@@ -176,8 +188,11 @@ int run_time_loop(Domain& s, RunFiles& files) {
       write_stopping_message(rule, report);
       return s.N + 1;
     }
-    // 26-28. Summary line, snapshot, per-step report.
+    // 26-28. Summary line, snapshot, per-step report; the resolution of the flow is measured
+    // after the first step and at every summary line.
+    if (s.N == 1) check_pressure_resolution(s, resolution_warned);
     if (s.TIME >= s.TSUM) {
+      check_pressure_resolution(s, resolution_warned);
       write_summary_line(s, files.summary);
       s.TSUM = static_cast<real>(double(s.TIME) + double(s.DTSUM));
     }
