@@ -19,11 +19,7 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[a];
     std::string_view value;
     if (arg == "--precision") {
-      if (a + 1 == argc) {
-        std::fputs("quelm: --precision needs a value: single or double\n", stderr);
-        return 2;
-      }
-      value = argv[++a];
+      if (a + 1 < argc) value = argv[++a];
     } else if (arg.starts_with("--precision=")) {
       value = arg.substr(12);
     } else {
@@ -33,7 +29,9 @@ int main(int argc, char** argv) {
     if (value != "single" && value != "double") {
       std::fprintf(stderr, "quelm: --precision takes single or double, found \"%.*s\"\n",
                    static_cast<int>(value.size()), value.data());
-      return 2;
+      // The entry refuses the option it does not know with the usage and exit status 2.
+      char* refused[] = {argv[0], argv[a], nullptr};
+      return quelm::single_precision::run_quelm(2, refused);
     }
     double_precision = value == "double";
   }
