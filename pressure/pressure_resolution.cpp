@@ -30,12 +30,14 @@ double median(std::array<double, kMaxFaces>& v, int n) {
 PressureResolution measure_pressure_resolution(const Domain& s) {
   PressureResolution r;
   r.tolerance = s.TOL;
-  bool sources = false;
-  for (int k = 1; k <= s.NZ && !sources; ++k)
-    for (int j = 1; j <= s.NY && !sources; ++j)
-      for (int i = 1; i <= s.NX && !sources; ++i)
-        sources = s.QOB(i, j, k) != 0 || s.QWB(i, j, k) != 0 || s.QGB(i, j, k) != 0;
-  if (!sources) return r;
+  // A well's source term in some block (the microbial gas alone drives no flow through the
+  // line: a shut-in core only relaxes towards equal pressures).
+  bool wells = false;
+  for (int k = 1; k <= s.NZ && !wells; ++k)
+    for (int j = 1; j <= s.NY && !wells; ++j)
+      for (int i = 1; i <= s.NX && !wells; ++i)
+        wells = s.QOB(i, j, k) != 0 || s.QWB(i, j, k) != 0 || s.QGB(i, j, k) != s.QGMIC(i, j, k);
+  if (s.NVW == 0 || !wells) return r;
 
   std::array<double, kMaxFaces> dp{}, steps{}, pmax{};
   int n = 0;

@@ -25,8 +25,9 @@ struct PressureResolution {
 };
 
 // Measures the current pressures. The flowing faces are those of positive transmissibility
-// (both blocks in the grid) while some well puts a source term in a block; without one the
-// pressures only relax and nothing is measured. Numerics only: no file is touched.
+// (both blocks in the grid) while some well puts a source term in a block; without one (no
+// wells, a shut-in) the pressures only relax and nothing is measured. Numerics only: no file
+// is touched.
 PressureResolution measure_pressure_resolution(const Domain& s);
 
 // The warning line (without its line end) for step n when the measure shows a flow that
