@@ -29,7 +29,9 @@ double median(std::array<double, kMaxFaces>& v, int n) {
 
 PressureResolution measure_pressure_resolution(const Domain& s) {
   PressureResolution r;
-  r.tolerance = s.TOL;
+  // A grid of one x-line is solved exactly by every iteration: only across lines does the
+  // solve stop at TOL.
+  r.tolerance = s.NY * s.NZ > 1 ? double(s.TOL) : 0.0;
   // A well's source term in some block (the microbial gas alone drives no flow through the
   // line: a shut-in core only relaxes towards equal pressures).
   bool wells = false;

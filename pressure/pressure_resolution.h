@@ -21,7 +21,7 @@ struct PressureResolution {
   double median_dp = 0;     // psi, median |P difference| over the flowing faces
   double median_steps = 0;  // median of |P difference| / spacing of the real at the face
   double pressure = 0;      // psia, the larger block pressure of the face at the median steps
-  double tolerance = 0;     // psi, the pressure-solve tolerance TOL
+  double tolerance = 0;     // psi, TOL where the solve iterates across lines, else 0
 };
 
 // Measures the current pressures. The flowing faces are those of positive transmissibility
