@@ -55,8 +55,10 @@ void equilibrium_pressures(Domain& s, const Contacts& c) {
       }
 }
 
-// Gas saturation as the remainder 1 - SO - SW. Single-precision saturations that sum to one
-// leave a remainder of a few 1E-8, which would book a free-gas volume that is not there.
+// Gas saturation as the remainder 1 - SO - SW. Saturations that sum to one leave a round-off
+// remainder (a few 1E-8 in single precision), which would book a free-gas volume that is not
+// there. The bound of 1E-6, far below any gas saturation that flows, holds in both precisions,
+// so that a deck starts from the same free gas in either.
 real gas_remainder(real so, real sw) {
   const real sg = static_cast<real>(1.0 - double(so) - double(sw));
   return std::fabs(double(sg)) < double(real(1.0e-6)) ? 0 : sg;

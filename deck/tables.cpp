@@ -131,7 +131,7 @@ void read_densities(Domain& s, RunFiles& files) {
 }
 
 // Backward differences between rows r-1 and r, stored in row r; row 1 stays 0. The oil and
-// water slopes multiply by the reciprocal pressure step, itself kept in single precision.
+// water slopes multiply by the reciprocal pressure step, itself kept as a real.
 void difference_with_reciprocal(int n, const real* p, const real* b, const real* rs, real* dbdp,
                                 real* drsdp) {
   for (int r = 1; r < n; ++r) {

@@ -33,7 +33,7 @@ const ArrayText kFaces[3] = {
 };
 // clang-format on
 
-// md ft2 / ft / cp to ft3/day/psi, a single-precision constant.
+// md ft2 / ft / cp to ft3/day/psi, a constant of the run's real.
 const double kDarcy = double(real(0.012656));
 
 // Series combination of the half-block conductances `a` (block before the face, size `da`)

@@ -82,8 +82,8 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
 }
 
 // Crout factorisation A = L U (L with the diagonal, U unit upper) in place, then forward and
-// back substitution. Every dot product is accumulated in single precision in increasing k, each
-// product formed in single precision (the same value as the exact product rounded once), and
+// back substitution. Every dot product is accumulated in the run's real in increasing k, each
+// product formed in that real (the same value as the exact product rounded once), and
 // each partial sum rounded; the quotients and differences around them are formed in double and
 // rounded when stored.
 namespace {

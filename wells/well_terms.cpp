@@ -40,7 +40,7 @@ struct Mobility {
   }
 };
 
-real to_float(double v) {
+real to_real(double v) {
   return static_cast<real>(v);
 }
 
@@ -53,34 +53,34 @@ void explicit_well_rates(Domain& s, int w, int i, int j, int k, const BlockPvt& 
   switch (s.WTYPE(w)) {
     case -1: {
       if (lamo != 0.0) {
-        real qob = to_float(lamo * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BO));
+        real qob = to_real(lamo * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BO));
         if (bhfp >= p) qob = 0;
         s.QOB(i, j, k) = qob;
         // Water and gas follow the oil rate in the ratio of the phase mobilities.
-        const real qwb = to_float(double(qob) * lamw * double(f.BO) / (lamo * double(f.BW)));
+        const real qwb = to_real(double(qob) * lamw * double(f.BO) / (lamo * double(f.BW)));
         s.QWB(i, j, k) = qwb;
         s.QGB(i, j, k) =
-            to_float((lamg * double(f.BO) / (lamo * double(f.BG)) + double(f.RSO)) * double(qob) +
-                     double(qwb) * double(f.RSW) + qgmic);
+            to_real((lamg * double(f.BO) / (lamo * double(f.BG)) + double(f.RSO)) * double(qob) +
+                    double(qwb) * double(f.RSW) + qgmic);
       } else {
         // No mobile oil (SO at residual): the ratio form is 0/0, so water and gas are taken
         // from their own mobilities.
         real qwb = 0;
         double qg = 0.0;
         if (bhfp < p) {
-          qwb = to_float(lamw * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BW));
+          qwb = to_real(lamw * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BW));
           qg = lamg * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BG) +
                double(qwb) * double(f.RSW);
         }
         s.QOB(i, j, k) = 0;
         s.QWB(i, j, k) = qwb;
-        s.QGB(i, j, k) = to_float(qg + qgmic);
+        s.QGB(i, j, k) = to_real(qg + qgmic);
       }
       break;
     }
     case -2: {
       real qwb =
-          to_float((lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(f.BW));
+          to_real((lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(f.BW));
       if (!(bhfp > p)) qwb = 0;
       s.QWB(i, j, k) = qwb;
       break;
@@ -88,7 +88,7 @@ void explicit_well_rates(Domain& s, int w, int i, int j, int k, const BlockPvt& 
     case -3: {
       double qg = (lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(f.BG);
       if (!(bhfp > p)) qg = 0.0;
-      s.QGB(i, j, k) = to_float(qg + qgmic);
+      s.QGB(i, j, k) = to_real(qg + qgmic);
       break;
     }
     default:
@@ -117,49 +117,49 @@ void allocate_specified_rate(Domain& s, int w, real sa, real sb) {
     switch (code) {
       case 1:
         s.BHFPC(w, ktop) =
-            to_float((double(sb) - double(s.QTSP(w) != 0 ? s.QTSP(w) : s.QOSP(w))) / double(sa));
+            to_real((double(sb) - double(s.QTSP(w) != 0 ? s.QTSP(w) : s.QOSP(w))) / double(sa));
         break;
       case 2:
-        s.BHFPC(w, ktop) = to_float((double(sb) - double(s.QWSP(w))) / double(sa));
+        s.BHFPC(w, ktop) = to_real((double(sb) - double(s.QWSP(w))) / double(sa));
         break;
       case 3:
         s.BHFPC(w, ktop) =
-            to_float((double(sb) - double(s.QGSP(w)) * 1000.0 / kFt3PerBbl) / double(sa));
+            to_real((double(sb) - double(s.QGSP(w)) * 1000.0 / kFt3PerBbl) / double(sa));
         break;
       default:
         break;
     }
-    s.BHFPC(w, k) = to_float(double(s.BHFPC(w, ktop)) + double(s.GHEAD(w, k)));
+    s.BHFPC(w, k) = to_real(double(s.BHFPC(w, ktop)) + double(s.GHEAD(w, k)));
     // No productivity threshold here: a completion left out of the sums still flows.
-    const real dq = to_float((double(s.P(i, j, k)) - double(s.BHFPC(w, k))) * double(s.PID(w, k)) *
-                             kFt3PerBbl / double(s.KFAC(i, j, k)));
+    const real dq = to_real((double(s.P(i, j, k)) - double(s.BHFPC(w, k))) * double(s.PID(w, k)) *
+                            kFt3PerBbl / double(s.KFAC(i, j, k)));
     f.evaluate(s, s.PBUB(i, j, k), s.POLD(i, j, k));
     const double qgmic = s.QGMIC(i, j, k);
     const double tmob = s.TMOB(w, k);
     switch (code) {
       case 1: {
-        const real qob = to_float(double(s.LAMO(w, k)) / double(f.BO) * double(dq));
-        const real qwb = to_float(double(s.LAMW(w, k)) / double(f.BW) * double(dq));
+        const real qob = to_real(double(s.LAMO(w, k)) / double(f.BO) * double(dq));
+        const real qwb = to_real(double(s.LAMW(w, k)) / double(f.BW) * double(dq));
         s.QOB(i, j, k) = qob;
         s.QWB(i, j, k) = qwb;
-        s.QGB(i, j, k) = to_float(double(qob) * double(f.RSO) + double(qwb) * double(f.RSW) +
-                                  double(s.LAMG(w, k)) / double(f.BG) * double(dq) + qgmic);
+        s.QGB(i, j, k) = to_real(double(qob) * double(f.RSO) + double(qwb) * double(f.RSW) +
+                                 double(s.LAMG(w, k)) / double(f.BG) * double(dq) + qgmic);
         if (smooth) {
-          s.QOB(i, j, k) = to_float((double(s.QOB(i, j, k)) + double(s.QOBP(i, j, k))) / 2.0);
-          s.QWB(i, j, k) = to_float((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
-          s.QGB(i, j, k) = to_float((double(s.QGB(i, j, k)) + double(s.QGBP(i, j, k))) / 2.0);
+          s.QOB(i, j, k) = to_real((double(s.QOB(i, j, k)) + double(s.QOBP(i, j, k))) / 2.0);
+          s.QWB(i, j, k) = to_real((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
+          s.QGB(i, j, k) = to_real((double(s.QGB(i, j, k)) + double(s.QGBP(i, j, k))) / 2.0);
         }
         break;
       }
       case 2:
-        s.QWB(i, j, k) = to_float(tmob * double(dq) / double(f.BW));
+        s.QWB(i, j, k) = to_real(tmob * double(dq) / double(f.BW));
         if (smooth)
-          s.QWB(i, j, k) = to_float((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
+          s.QWB(i, j, k) = to_real((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
         break;
       case 3:
-        s.QGB(i, j, k) = to_float(tmob * double(dq) / double(f.BG) + qgmic);
+        s.QGB(i, j, k) = to_real(tmob * double(dq) / double(f.BG) + qgmic);
         if (smooth)
-          s.QGB(i, j, k) = to_float((double(s.QGB(i, j, k)) + double(s.QGBP(i, j, k))) / 2.0);
+          s.QGB(i, j, k) = to_real((double(s.QGB(i, j, k)) + double(s.QGBP(i, j, k))) / 2.0);
         break;
       default:
         break;  // an undefined positive code gets no rates
@@ -191,21 +191,21 @@ void compute_well_terms(Domain& s) {
       }
       if (k == ktop) elevtop = s.ELEV(i, j, k);
       s.BHFPC(w, k) = 0;
-      const real pie = to_float(double(s.PID(w, k)) / double(s.KFAC(i, j, k)));
+      const real pie = to_real(double(s.PID(w, k)) / double(s.KFAC(i, j, k)));
       // A completion of negligible productivity takes no part in the allocation sums; its
       // TMOB and GHEAD keep their last values.
       if (!(pie > real(0.0001))) continue;
       const double lamo = s.LAMO(w, k), lamw = s.LAMW(w, k), lamg = s.LAMG(w, k);
       if (code == 1 && s.QTSP(w) == 0)
-        s.TMOB(w, k) = to_float(lamo / double(f.BO));
+        s.TMOB(w, k) = to_real(lamo / double(f.BO));
       else
-        s.TMOB(w, k) = to_float(lamg / double(f.BG) + lamw / double(f.BW) + lamo / double(f.BO));
+        s.TMOB(w, k) = to_real(lamg / double(f.BG) + lamw / double(f.BW) + lamo / double(f.BO));
       s.GHEAD(w, k) =
-          to_float((double(s.ELEV(i, j, k)) - double(elevtop)) * double(density) / 144.0);
+          to_real((double(s.ELEV(i, j, k)) - double(elevtop)) * double(density) / 144.0);
       const double tmob = s.TMOB(w, k);
-      sa = to_float(double(sa) + tmob * double(pie));
-      sb = to_float(double(sb) +
-                    (double(s.P(i, j, k)) - double(s.GHEAD(w, k))) * tmob * double(pie));
+      sa = to_real(double(sa) + tmob * double(pie));
+      sb =
+          to_real(double(sb) + (double(s.P(i, j, k)) - double(s.GHEAD(w, k))) * tmob * double(pie));
     }
     if (code > 0) allocate_specified_rate(s, w, sa, sb);
   }
@@ -217,16 +217,16 @@ void add_implicit_well_terms(Domain& s) {
     if (!(s.WTYPE(w) < -10)) continue;
     const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
     for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
-      const real pis = to_float(double(s.PID(w, k)) * kFt3PerBbl / double(s.KFAC(i, j, k)));
+      const real pis = to_real(double(s.PID(w, k)) * kFt3PerBbl / double(s.KFAC(i, j, k)));
       f.evaluate(s, s.PBUB(i, j, k), s.POLD(i, j, k));
-      const real to = to_float((double(f.BO) - double(f.RSO) * double(f.BG)) *
-                               double(s.LAMO(w, k)) * double(pis) / double(f.BO));
-      const real tw = to_float((double(f.BW) - double(f.RSW) * double(f.BG)) *
-                               double(s.LAMW(w, k)) * double(pis) / double(f.BW));
-      const real tg = to_float(double(s.LAMG(w, k)) * double(pis));
-      const real t = to_float(double(tg) + double(tw) + double(to));
-      s.B(i, j, k) = to_float(double(s.B(i, j, k)) - double(t) * double(s.BHFP(w, k)));
-      s.E(i, j, k) = to_float(double(s.E(i, j, k)) - double(t));
+      const real to = to_real((double(f.BO) - double(f.RSO) * double(f.BG)) * double(s.LAMO(w, k)) *
+                              double(pis) / double(f.BO));
+      const real tw = to_real((double(f.BW) - double(f.RSW) * double(f.BG)) * double(s.LAMW(w, k)) *
+                              double(pis) / double(f.BW));
+      const real tg = to_real(double(s.LAMG(w, k)) * double(pis));
+      const real t = to_real(double(tg) + double(tw) + double(to));
+      s.B(i, j, k) = to_real(double(s.B(i, j, k)) - double(t) * double(s.BHFP(w, k)));
+      s.E(i, j, k) = to_real(double(s.E(i, j, k)) - double(t));
     }
   }
 }
@@ -244,28 +244,28 @@ void compute_implicit_well_rates(Domain& s) {
       interpolate_undersaturated(pbub, s.RSOSLP, oil.P.data(), oil.RSO.data(), oil.n, pold,
                                  rso_old);
       interpolate_undersaturated(pbub, s.RSOSLP, oil.P.data(), oil.RSO.data(), oil.n, p, rso_new);
-      const real rsoav = to_float((double(rso_new) + double(rso_old)) * 0.5);
+      const real rsoav = to_real((double(rso_new) + double(rso_old)) * 0.5);
       interpolate_table(water.P.data(), water.RSW.data(), water.n, pold, rsw_old);
       interpolate_table(water.P.data(), water.RSW.data(), water.n, p, rsw_new);
-      const real rswav = to_float((double(rsw_new) + double(rsw_old)) * 0.5);
-      const real dq = to_float((double(p) - double(s.BHFP(w, k))) * double(s.PID(w, k)) *
-                               kFt3PerBbl / double(s.KFAC(i, j, k)));
+      const real rswav = to_real((double(rsw_new) + double(rsw_old)) * 0.5);
+      const real dq = to_real((double(p) - double(s.BHFP(w, k))) * double(s.PID(w, k)) *
+                              kFt3PerBbl / double(s.KFAC(i, j, k)));
       const double lamo = s.LAMO(w, k), lamw = s.LAMW(w, k), lamg = s.LAMG(w, k);
       const double bob = s.BOB(i, j, k), bwb = s.BWB(i, j, k), bgb = s.BGB(i, j, k);
       const double qgmic = s.QGMIC(i, j, k);
       if (code == -13) {
-        s.QGB(i, j, k) = to_float(double(dq) * ((lamo + lamw + lamg) / bgb) + qgmic);
+        s.QGB(i, j, k) = to_real(double(dq) * ((lamo + lamw + lamg) / bgb) + qgmic);
       } else if (code == -12) {
-        s.QWB(i, j, k) = to_float((lamo + lamw + lamg) / bwb * double(dq));
+        s.QWB(i, j, k) = to_real((lamo + lamw + lamg) / bwb * double(dq));
       } else {
         // Oil is not injected back; water and gas follow the drawdown with its sign.
-        const real qwb = to_float(lamw / bwb * double(dq));
-        real qob = to_float(lamo / bob * double(dq));
+        const real qwb = to_real(lamw / bwb * double(dq));
+        real qob = to_real(lamo / bob * double(dq));
         if (!(dq > 0)) qob = 0;
         s.QWB(i, j, k) = qwb;
         s.QOB(i, j, k) = qob;
-        s.QGB(i, j, k) = to_float(lamg / bgb * double(dq) + double(qob) * double(rsoav) +
-                                  double(qwb) * double(rswav) + qgmic);
+        s.QGB(i, j, k) = to_real(lamg / bgb * double(dq) + double(qob) * double(rsoav) +
+                                 double(qwb) * double(rswav) + qgmic);
       }
     }
   }
