@@ -18,7 +18,7 @@
 #include "deck/startup.h"
 #include "recordio/recordio.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
@@ -289,4 +289,4 @@ int run_deck_check(bool json) {
   return 0;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

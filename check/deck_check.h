@@ -28,15 +28,15 @@
 #include "state/run_files.h"
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // One well of a well definition, as read.
 struct CheckedWell {
   std::string id;
   int IW = 0, JW = 0, KTOP = 0, NLAY = 0, WTYPE = 0;
-  float QOSP = 0, QWSP = 0, QGSP = 0, QTSP = 0;
-  std::array<float, kComponents> CINJ{};
-  std::vector<float> BHFP, PID;  // per completed layer, KTOP first
+  real QOSP = 0, QWSP = 0, QGSP = 0, QTSP = 0;
+  std::array<real, kComponents> CINJ{};
+  std::vector<real> BHFP, PID;  // per completed layer, KTOP first
 };
 
 // One data period: its two records, the deck lines it spans and its well definition, if any.
@@ -45,7 +45,7 @@ struct CheckedPeriod {
   int NEWWELLS = 0, NSTEP = 0, WELLREP = 0, STEPREP = 0;
   int PRINT_P = 0, PRINT_SO = 0, PRINT_SW = 0, PRINT_SG = 0, PRINT_PBUB = 0, PRINT_CONC = 0;
   int KMIC = 0;
-  float DELT0 = 0, DTMIN = 0, DTMAX = 0;
+  real DELT0 = 0, DTMIN = 0, DTMAX = 0;
   std::vector<CheckedWell> wells;  // filled only when NEWWELLS is non-zero
 };
 
@@ -73,4 +73,4 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck);
 // first error on stderr and returns 1.
 int run_deck_check(bool json);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

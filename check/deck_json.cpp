@@ -8,7 +8,7 @@
 #include "check/deck_check.h"
 #include "state/json_writer.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 // A grid-shaped array as [K][J][I] nested lists over ni x nj x nk entries.
@@ -29,21 +29,21 @@ void grid_member(Json& j, std::string_view name, const A& a, int ni, int nj, int
 }
 
 template <std::size_t N>
-void rows_member(Json& j, std::string_view name, const std::array<float, N>& a, int n) {
+void rows_member(Json& j, std::string_view name, const std::array<real, N>& a, int n) {
   j.key(name);
   j.open('[');
   for (int r = 0; r < n && r < static_cast<int>(N); ++r) j.value(a[static_cast<std::size_t>(r)]);
   j.close(']');
 }
 
-void list_member(Json& j, std::string_view name, const std::vector<float>& v) {
+void list_member(Json& j, std::string_view name, const std::vector<real>& v) {
   j.key(name);
   j.open('[');
-  for (const float x : v) j.value(x);
+  for (const real x : v) j.value(x);
   j.close(']');
 }
 
-using TableColumn = std::pair<std::string_view, const std::array<float, kMaxTableRows>*>;
+using TableColumn = std::pair<std::string_view, const std::array<real, kMaxTableRows>*>;
 
 // One table: its row count and each column as read (or as derived, for the slopes).
 void table_member(Json& j, std::string_view name, int rows,
@@ -105,7 +105,7 @@ void microbial_json(Json& j, const Domain& s) {
     return;
   }
   j.open('{');
-  const std::pair<const char*, float> constants[] = {
+  const std::pair<const char*, real> constants[] = {
       {"RHOMIC", s.RHOMIC},   {"YIELD", s.YIELD},     {"GASNUT", s.GASNUT}, {"KCLOG", s.KCLOG},
       {"KDECLOG", s.KDECLOG}, {"DECLEXP", s.DECLEXP}, {"PHITHR", s.PHITHR}, {"PERMFAC", s.PERMFAC},
       {"KDECAY", s.KDECAY},   {"KHALF", s.KHALF},     {"MUMAX", s.MUMAX},   {"CHEMO", s.CHEMO},
@@ -155,7 +155,7 @@ void period_json(Json& j, const CheckedPeriod& p) {
       j.member("QTSP", w.QTSP);
       j.key("CINJ");
       j.open('[');
-      for (const float c : w.CINJ) j.value(c);
+      for (const real c : w.CINJ) j.value(c);
       j.close(']');
       list_member(j, "BHFP", w.BHFP);
       list_member(j, "PID", w.PID);
@@ -263,7 +263,7 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
       {"METHOD", s.METHOD},
       {"MITR", s.MITR}};
   for (const auto& [name, v] : ints) j.member(name, v);
-  const std::pair<const char*, float> reals[] = {
+  const std::pair<const char*, real> reals[] = {
       {"DTINC", s.DTINC},   {"DTDEC", s.DTDEC},     {"TIMEMAX", s.TIMEMAX}, {"WORLIM", s.WORLIM},
       {"GORLIM", s.GORLIM}, {"PAVGMIN", s.PAVGMIN}, {"PAVGMAX", s.PAVGMAX}, {"OMEGA", s.OMEGA},
       {"TOL", s.TOL},       {"TOL1", s.TOL1},       {"DSMAX", s.DSMAX},     {"DPMAX", s.DPMAX},
@@ -295,4 +295,4 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
   return j.text;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

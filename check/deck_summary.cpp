@@ -6,10 +6,10 @@
 
 #include "check/deck_check.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
-std::string real(double v) {
+std::string short_real(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
@@ -49,14 +49,14 @@ std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   o << "grid: " << s.NX << " x " << s.NY << " x " << s.NZ << " blocks\n";
   o << "switches: KSNAP " << s.KSNAP << ", KZERO " << s.KZERO << ", KRST " << s.KRST << ", KMIC "
     << s.KMIC << "\n";
-  o << "run control: NSTEPMAX " << s.NSTEPMAX << ", TIMEMAX " << real(s.TIMEMAX)
-    << " days, summary every " << real(s.DTSUM) << " days\n";
+  o << "run control: NSTEPMAX " << s.NSTEPMAX << ", TIMEMAX " << short_real(s.TIMEMAX)
+    << " days, summary every " << short_real(s.DTSUM) << " days\n";
   o << "data periods: " << deck.periods.size() << " (lines " << deck.initial_data_lines + 1
     << " to " << deck.last_line << ")\n";
   int number = 0;
   for (const CheckedPeriod& p : deck.periods) {
     o << "  period " << ++number << " (lines " << p.first_line << "-" << p.last_line << "): NSTEP "
-      << p.NSTEP << ", DELT0 " << real(p.DELT0) << " days, KMIC " << p.KMIC;
+      << p.NSTEP << ", DELT0 " << short_real(p.DELT0) << " days, KMIC " << p.KMIC;
     if (p.NEWWELLS == 0) {
       o << ", wells unchanged\n";
       continue;
@@ -80,7 +80,7 @@ std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   if (s.KSNAP == 1) {
     const std::string prefix(s.SNAPPREFIX.data(), s.SNAPPREFIX.size());
     o << "  snapshots " << prefix << "SO01.DAT, " << prefix << "SO02.DAT, ... every "
-      << real(s.SNAPINTERVAL) << " days\n";
+      << short_real(s.SNAPINTERVAL) << " days\n";
   } else {
     o << "  no snapshots\n";
   }
@@ -93,4 +93,4 @@ std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   return o.str();
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -11,7 +11,7 @@
 
 #include "deck/startup.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
@@ -53,13 +53,13 @@ std::string period_key(std::size_t p) {
 void periods_short_of_timemax(const Domain& s, const CheckedDeck& deck,
                               std::vector<std::string>& out) {
   if (deck.periods.empty()) return;
-  float end = 0.0f;
+  real end = real(0.0);
   double steps = 0.0, fewest_steps = 0.0;
   for (const CheckedPeriod& p : deck.periods) {
-    const float length = static_cast<float>(double(float(p.NSTEP)) * double(p.DELT0));
-    end = static_cast<float>(double(end) + double(length));
+    const real length = static_cast<real>(double(real(p.NSTEP)) * double(p.DELT0));
+    end = static_cast<real>(double(end) + double(length));
     steps += p.NSTEP;
-    if (p.DTMAX > 0.0f) fewest_steps += std::ceil(double(length) / double(p.DTMAX));
+    if (p.DTMAX > real(0.0)) fewest_steps += std::ceil(double(length) / double(p.DTMAX));
   }
   if (!(end <= s.TIMEMAX) || std::max(steps, fewest_steps) > double(s.NSTEPMAX)) return;
   out.push_back(at_line(
@@ -100,7 +100,7 @@ void values_beyond_card(const CheckedDeck& deck, std::vector<std::string>& out) 
 }
 
 bool carries_concentration(const CheckedWell& w) {
-  return w.QWSP < 0.0f && (w.CINJ[0] > 0.0f || w.CINJ[1] > 0.0f);
+  return w.QWSP < real(0.0) && (w.CINJ[0] > real(0.0) || w.CINJ[1] > real(0.0));
 }
 
 // The wells in effect are those of the latest definition; their concentrations were read only
@@ -152,7 +152,7 @@ void injectors_below_reservoir(const Domain& s, const CheckedDeck& deck, const L
       if (!pressure_injector(well.WTYPE)) continue;
       for (std::size_t c = 0; c < well.BHFP.size(); ++c) {
         const int k = well.KTOP + static_cast<int>(c);
-        const float pinit = s.P(well.IW, well.JW, k);
+        const real pinit = s.P(well.IW, well.JW, k);
         if (!(well.BHFP[c] < pinit)) continue;
         const std::string key =
             period_key(n) + ".wells[" + std::to_string(w) + "].BHFP[" + std::to_string(c) + "]";
@@ -170,7 +170,7 @@ void injectors_below_reservoir(const Domain& s, const CheckedDeck& deck, const L
 // Above its last row a table gives the last row's values: properties stop following pressure.
 void tables_below_initial_pressure(const Domain& s, const Lines& lines,
                                    std::vector<std::string>& out) {
-  float highest = -INFINITY;
+  real highest = -INFINITY;
   int hi = 1, hj = 1, hk = 1;
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
@@ -183,7 +183,7 @@ void tables_below_initial_pressure(const Domain& s, const Lines& lines,
     const char* name;
     const char* key;
     int rows;
-    const float* pressures;
+    const real* pressures;
   } tables[] = {{"oil", "oil", s.oil.n, s.oil.P.data()},
                 {"water", "water", s.water.n, s.water.P.data()},
                 {"gas", "gas", s.gas.n, s.gas.P.data()}};
@@ -225,4 +225,4 @@ std::vector<std::string> startup_deck_warnings() {
   }
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

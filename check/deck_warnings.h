@@ -9,7 +9,7 @@
 #include "check/deck_check.h"
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // The warnings of a checked deck, in deck order of the rules below:
 // - data periods that end before TIMEMAX while NSTEPMAX would allow the steps to get there;
@@ -26,4 +26,4 @@ std::vector<std::string> deck_warnings(const Domain& s, const CheckedDeck& deck)
 // (the run then stops at the fault with its own error).
 std::vector<std::string> startup_deck_warnings();
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

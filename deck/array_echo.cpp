@@ -11,7 +11,7 @@
 #include "deck/deck_io.h"
 #include "state/report_formats.h"
 
-namespace quelm::deck {
+namespace quelm::inline QUELM_PRECISION_NS::deck {
 
 using recordio::Format;
 
@@ -39,17 +39,17 @@ void write_layer_header(RunFiles& files, int k) {
   files.report.write(formats::layer_header(), k);
 }
 
-void write_row(RunFiles& files, const float* values, int n, RowFormat row) {
-  files.report.write(row_format(row), std::span<const float>(values, static_cast<std::size_t>(n)));
+void write_row(RunFiles& files, const real* values, int n, RowFormat row) {
+  files.report.write(row_format(row), std::span<const real>(values, static_cast<std::size_t>(n)));
 }
 
 // A permeability is 0 or more: a negative one is refused at the line that gives it, before it
 // turns into negative transmissibilities and NaN rates far from the deck.
 void require_permeability(const RunFiles& files, RowFormat row, const char* name,
-                          const float* values, int n) {
+                          const real* values, int n) {
   if (row != RowFormat::kPermeability) return;
   for (int i = 0; i < n; ++i)
-    if (values[i] < 0.0f) {
+    if (values[i] < real(0.0)) {
       char text[32];
       std::snprintf(text, sizeof text, "%g", static_cast<double>(values[i]));
       throw files.deck.error(std::string("expected ") + name + " of 0 or more, found " + text);
@@ -57,8 +57,8 @@ void require_permeability(const RunFiles& files, RowFormat row, const char* name
 }
 
 // One list-directed record of `n` reals into `values`.
-void read_reals(Domain& s, RunFiles& files, const char* name, float* values, int n, RowFormat row) {
-  read_values(files, {{name, std::span<float>(values, static_cast<std::size_t>(n))}}, s.deck_lines);
+void read_reals(Domain& s, RunFiles& files, const char* name, real* values, int n, RowFormat row) {
+  read_values(files, {{name, std::span<real>(values, static_cast<std::size_t>(n))}}, s.deck_lines);
   require_permeability(files, row, name, values, n);
 }
 
@@ -74,7 +74,7 @@ void copy_layer_one_down(const Domain& s, RunFiles& files, Grid& a, RowFormat ro
 }
 
 void read_uniform(Domain& s, RunFiles& files, Grid& a, const CodedArray& c) {
-  float value = 0;
+  real value = 0;
   read_values(files, {{c.text.name, value}}, s.deck_lines);
   require_permeability(files, c.text.row, c.text.name, &value, 1);
   for (int k = 1; k <= s.NZ; ++k)
@@ -87,7 +87,7 @@ void read_uniform(Domain& s, RunFiles& files, Grid& a, const CodedArray& c) {
 // One value per column (DX), row (DY) or layer (the others), each to every block it covers.
 void read_by_index(Domain& s, RunFiles& files, Grid& a, const CodedArray& c) {
   const int n = c.layout == Layout::kByColumn ? s.NX : c.layout == Layout::kByRow ? s.NY : s.NZ;
-  std::array<float, kMaxNX> values{};
+  std::array<real, kMaxNX> values{};
   read_reals(s, files, c.text.name, values.data(), n, c.text.row);
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
@@ -115,7 +115,7 @@ void read_distribution(Domain& s, RunFiles& files, Grid& a, const CodedArray& c,
       // One record per column, holding that column's value in every row.
       write_layer_header(files, 1);
       for (int i = 1; i <= s.NX; ++i) {
-        std::array<float, kMaxNY> column{};
+        std::array<real, kMaxNY> column{};
         read_reals(s, files, c.text.name, column.data(), s.NY, row);
         for (int j = 1; j <= s.NY; ++j) a(i, j, 1) = column[static_cast<std::size_t>(j - 1)];
         write_row(files, column.data(), s.NY, row);
@@ -127,7 +127,7 @@ void read_distribution(Domain& s, RunFiles& files, Grid& a, const CodedArray& c,
         // One record per layer, copied into every row of the layer.
         for (int k = 1; k <= s.NZ; ++k) {
           write_layer_header(files, k);
-          std::array<float, kMaxNX> layer{};
+          std::array<real, kMaxNX> layer{};
           read_reals(s, files, c.text.name, layer.data(), s.NX, row);
           for (int j = 1; j <= s.NY; ++j) {
             std::copy_n(layer.begin(), s.NX, &a(1, j, k));
@@ -199,7 +199,7 @@ void read_node_modifications(Domain& s, RunFiles& files, const ArrayView& a, con
   const std::string v_name = "the new " + name + " value";
   for (int n = 0; n < count; ++n) {
     int i = 0, j = 0, k = 0;
-    float value = 0;
+    real value = 0;
     read_values(
         files,
         {{i_name.c_str(), i}, {j_name.c_str(), j}, {k_name.c_str(), k}, {v_name.c_str(), value}},
@@ -239,4 +239,4 @@ void read_group_modifications(Domain& s, RunFiles& files, std::span<const CodedA
   }
 }
 
-}  // namespace quelm::deck
+}  // namespace quelm::inline QUELM_PRECISION_NS::deck

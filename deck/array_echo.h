@@ -13,7 +13,7 @@
 #include "state/run_files.h"
 #include "state/simulation_state.h"
 
-namespace quelm::deck {
+namespace quelm::inline QUELM_PRECISION_NS::deck {
 
 // Row formats of the distributions (one per kind of quantity).
 enum class RowFormat : std::uint8_t {
@@ -48,19 +48,19 @@ struct CodedArray {
   Layout layout;
 };
 
-// A 1-based float array of any capacity, with the index range that node modifications may
+// A 1-based real array of any capacity, with the index range that node modifications may
 // address (the in-use grid, or for a face array the faces that exist).
 struct ArrayView {
-  float* base = nullptr;
+  real* base = nullptr;
   int ni = 0, nj = 0;  // capacity strides
   int imax = 0, jmax = 0, kmax = 0;
-  float& operator()(int i, int j, int k) const {
+  real& operator()(int i, int j, int k) const {
     return base[(i - 1) + ni * ((j - 1) + nj * (k - 1))];
   }
 };
 
 template <int NI, int NJ, int NK>
-ArrayView view(Array3<float, NI, NJ, NK>& a, int imax, int jmax, int kmax) {
+ArrayView view(Array3<real, NI, NJ, NK>& a, int imax, int jmax, int kmax) {
   return ArrayView{a.v.data(), NI, NJ, imax, jmax, kmax};
 }
 
@@ -92,4 +92,4 @@ void read_node_modifications(Domain& s, RunFiles& files, const ArrayView& a, con
 void read_group_modifications(Domain& s, RunFiles& files, std::span<const CodedArray> group,
                               std::span<Grid* const> arrays);
 
-}  // namespace quelm::deck
+}  // namespace quelm::inline QUELM_PRECISION_NS::deck

@@ -5,7 +5,7 @@
 #include "state/run_files.h"
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // Run title, grid size, option switches, snapshot options, block sizes and their
 // modifications, elevations; writes the summary-table heading after the title.
@@ -39,4 +39,4 @@ void read_run_control(Domain& s, RunFiles& files);
 // the rate-node table and the BLOCK lines, and sets NVW.
 void read_vertical_wells(Domain& s, RunFiles& files);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

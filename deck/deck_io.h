@@ -9,7 +9,7 @@
 #include "state/report_formats.h"
 #include "state/run_files.h"
 
-namespace quelm::deck {
+namespace quelm::inline QUELM_PRECISION_NS::deck {
 
 // A title card: one record read as forty two-character items (80 columns of free text).
 inline void read_title(RunFiles& files, std::array<char, 80>& title, int& counter) {
@@ -29,4 +29,4 @@ inline void read_values(RunFiles& files, std::initializer_list<recordio::Target>
   counter += files.deck.read_list(targets);
 }
 
-}  // namespace quelm::deck
+}  // namespace quelm::inline QUELM_PRECISION_NS::deck

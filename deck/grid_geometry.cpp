@@ -11,7 +11,7 @@
 #include "deck/output_names.h"
 #include "output/well_report.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 using deck::CodedArray;
@@ -50,7 +50,7 @@ Grid& block_size(Domain& s, int n) {
   return n == 0 ? s.DX : n == 1 ? s.DY : s.DZ;
 }
 
-std::string num(float v) {
+std::string num(real v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
   return text;
@@ -76,7 +76,7 @@ void require_positive_block_sizes(Domain& s, const RunFiles& files) {
     for (int k = 1; k <= s.NZ; ++k)
       for (int j = 1; j <= s.NY; ++j)
         for (int i = 1; i <= s.NX; ++i)
-          if (!(a(i, j, k) > 0.0f))
+          if (!(a(i, j, k) > 0))
             throw files.deck.error(std::string("expected ") + kBlockSizes[n].text.name +
                                    " above 0 in block (" + std::to_string(i) + "," +
                                    std::to_string(j) + "," + std::to_string(k) + "), found " +
@@ -87,14 +87,14 @@ void require_positive_block_sizes(Domain& s, const RunFiles& files) {
 // Midpoint depth of every block: half its thickness below the thicknesses above it, counted
 // from the top of its column.
 void compute_midpoint_elevations(Domain& s) {
-  std::array<float, kMaxNX * kMaxNY> depth{};  // running depth below each column top
+  std::array<real, kMaxNX * kMaxNY> depth{};  // running depth below each column top
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
-        float& d = depth[static_cast<std::size_t>((i - 1) + kMaxNX * (j - 1))];
+        real& d = depth[static_cast<std::size_t>((i - 1) + kMaxNX * (j - 1))];
         s.ELEV(i, j, k) =
-            static_cast<float>(double(s.DZ(i, j, k)) * 0.5 + double(d) + double(s.ELTOP(i, j)));
-        d = static_cast<float>(double(s.DZ(i, j, k)) + double(d));
+            static_cast<real>(double(s.DZ(i, j, k)) * 0.5 + double(d) + double(s.ELTOP(i, j)));
+        d = static_cast<real>(double(s.DZ(i, j, k)) + double(d));
       }
 }
 
@@ -124,10 +124,10 @@ void read_elevations(Domain& s, RunFiles& files) {
   if (code == 1) {
     for (int j = 1; j <= s.NY; ++j)
       deck::read_values(
-          files, {{"ELTOP", std::span<float>(&s.ELTOP(1, j), static_cast<std::size_t>(s.NX))}},
+          files, {{"ELTOP", std::span<real>(&s.ELTOP(1, j), static_cast<std::size_t>(s.NX))}},
           s.deck_lines);
   } else {
-    float top = 0;
+    real top = 0;
     deck::read_values(files, {{"ELTOP", top}}, s.deck_lines);
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) s.ELTOP(i, j) = top;
@@ -177,4 +177,4 @@ void read_snapshot_options(Domain& s, RunFiles& files) {
   deck::read_values(files, {{"snapshot interval", s.SNAPINTERVAL}}, s.deck_lines);
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

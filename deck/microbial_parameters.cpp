@@ -6,7 +6,7 @@
 #include "deck/deck.h"
 #include "deck/deck_io.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 void read_microbial_parameters(Domain& s, RunFiles& files) {
   recordio::OutputUnit& out = files.report;
@@ -17,8 +17,8 @@ void read_microbial_parameters(Domain& s, RunFiles& files) {
 
   deck::read_values(files, {{"RHOMIC", s.RHOMIC}, {"YIELD", s.YIELD}, {"GASNUT", s.GASNUT}}, lines);
   // Both divide the growth and deposition terms of the transport equations.
-  if (s.RHOMIC == 0.0f) throw files.deck.error("expected RHOMIC other than 0, found 0");
-  if (s.YIELD == 0.0f) throw files.deck.error("expected YIELD other than 0, found 0");
+  if (s.RHOMIC == 0) throw files.deck.error("expected RHOMIC other than 0, found 0");
+  if (s.YIELD == 0) throw files.deck.error("expected YIELD other than 0, found 0");
   // clang-format off
   out.write(QFMT("(/,15X,'MICROBE DENSITY (LB/CU.FT.):    ',F15.3,/,15X,'CELL YIELD  COEFFICIENT:        ',F15.3,/,15X,'GAS PRODUCED BY NUTRIENT (CU.FT./LB): ',F12.7)"),
             s.RHOMIC, s.YIELD, s.GASNUT);
@@ -56,22 +56,22 @@ void read_microbial_parameters(Domain& s, RunFiles& files) {
   out.write(QFMT("(/,15X,'TUMBLING COEFFICIENT (FT*FT/DAY):',F14.3)"), s.TUMBLE);
 
   // DISP(direction, component): the x, y, z coefficients of one component are contiguous.
-  deck::read_values(files, {{"DISPN", std::span<float>(&s.DISP(1, 1), 3)}}, lines);
+  deck::read_values(files, {{"DISPN", std::span<real>(&s.DISP(1, 1), 3)}}, lines);
   // clang-format off
   out.write(QFMT("(/,15X,'DISPERSION COEFFICIENT (FT*FT/DAY) FOR                NUTRIENT IN X, Y, & Z DIRECTIONS:',/,20X,3E20.5)"),
-            std::span<const float>(&s.DISP(1, 1), 3));
+            std::span<const real>(&s.DISP(1, 1), 3));
   // clang-format on
-  deck::read_values(files, {{"DISPM", std::span<float>(&s.DISP(1, 2), 3)}}, lines);
+  deck::read_values(files, {{"DISPM", std::span<real>(&s.DISP(1, 2), 3)}}, lines);
   // clang-format off
   out.write(QFMT("(/,15X,'DISPERSION COEFFICIENT (FT*FT/DAY) FOR                MICROBE IN X, Y, & Z DIRECTIONS:',/,20X,3E20.5)"),
-            std::span<const float>(&s.DISP(1, 2), 3));
+            std::span<const real>(&s.DISP(1, 2), 3));
   // clang-format on
 
   // Nutrient in layers K' = 1..NZ, microbes in K' = NZ+1..2NZ.
   for (int kc = 1; kc <= kComponents * s.NZ; ++kc)
     for (int j = 1; j <= s.NY; ++j)
-      for (int i = 1; i <= s.NX; ++i) s.C(i, j, kc) = 0.0f;
+      for (int i = 1; i <= s.NX; ++i) s.C(i, j, kc) = 0;
   s.microbial_read = true;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace quelm::deck {
+namespace quelm::inline QUELM_PRECISION_NS::deck {
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,4 +82,4 @@ void check_snapshot_prefix(const RunFiles& files, const std::array<char, 2>& pre
           quoted(text));
 }
 
-}  // namespace quelm::deck
+}  // namespace quelm::inline QUELM_PRECISION_NS::deck

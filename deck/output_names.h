@@ -8,7 +8,7 @@
 
 #include "state/run_files.h"
 
-namespace quelm::deck {
+namespace quelm::inline QUELM_PRECISION_NS::deck {
 
 // Refuses, at the deck line just read, the output name in `field` ("report" or "summary" is
 // `what`) when it is blank, leaves the run folder, holds a control byte, names the deck,
@@ -20,4 +20,4 @@ void check_output_name(const RunFiles& files, const char* what, const std::array
 // Refuses a snapshot prefix whose snapshot names would leave the run folder.
 void check_snapshot_prefix(const RunFiles& files, const std::array<char, 2>& prefix);
 
-}  // namespace quelm::deck
+}  // namespace quelm::inline QUELM_PRECISION_NS::deck

@@ -8,7 +8,7 @@
 #include "deck/deck.h"
 #include "deck/deck_io.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 using deck::CodedArray;
@@ -65,20 +65,20 @@ Grid& rock_array(Domain& s, int n) {
 
 // PVTOT and PHIO from the porosity as the input codes gave it, before any node modification.
 void accumulate_pore_volume(Domain& s) {
-  s.PVTOT = 0.0f;
+  s.PVTOT = 0;
   const Grid& phi = s.PHI();
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
-        // ((DY x DZ) x DX) x PHI + PVTOT, rounded to single precision after every block.
-        s.PVTOT = static_cast<float>(double(s.DY(i, j, k)) * double(s.DZ(i, j, k)) *
-                                         double(s.DX(i, j, k)) * double(phi(i, j, k)) +
-                                     double(s.PVTOT));
+        // ((DY x DZ) x DX) x PHI + PVTOT, rounded to a real after every block.
+        s.PVTOT = static_cast<real>(double(s.DY(i, j, k)) * double(s.DZ(i, j, k)) *
+                                        double(s.DX(i, j, k)) * double(phi(i, j, k)) +
+                                    double(s.PVTOT));
         s.PHIO(i, j, k) = phi(i, j, k);
       }
 }
 
-std::string num(float v) {
+std::string num(real v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
   return text;
@@ -99,7 +99,7 @@ void read_rock_properties(Domain& s, RunFiles& files) {
   deck::read_coded_array(s, files, s.PHI(), kRock[0], codes[0]);
   accumulate_pore_volume(s);
   // The injected pore volumes are reported as fractions of PVTOT.
-  if (!(s.PVTOT > 0.0f))
+  if (!(s.PVTOT > 0))
     throw files.deck.error("expected a total pore volume PVTOT above 0 from the porosity, found " +
                            num(s.PVTOT));
   deck::write_gap(files);
@@ -113,4 +113,4 @@ void read_rock_properties(Domain& s, RunFiles& files) {
   deck::read_group_modifications(s, files, kRock, arrays);
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

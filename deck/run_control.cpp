@@ -5,7 +5,7 @@
 #include "deck/deck.h"
 #include "deck/deck_io.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 void read_run_control(Domain& s, RunFiles& files) {
   int uncounted = 0;
@@ -78,4 +78,4 @@ void read_run_control(Domain& s, RunFiles& files) {
   // clang-format on
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -9,13 +9,13 @@
 #include "recordio/recordio.h"
 #include "state/report_formats.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
 using recordio::Target;
 
-std::string num(float v) {
+std::string num(real v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
   return text;
@@ -39,7 +39,7 @@ void read_output_names(Domain& s, RunFiles& files) {
 void read_initial_data(Domain& s, RunFiles& files) {
   read_grid_geometry(s, files);
   read_rock_properties(s, files);
-  s.TREFRESH = 0.0f;
+  s.TREFRESH = 0;
   compute_transmissibility(s);
   read_transmissibility_modifications(s, files);
   read_tables(s, files);
@@ -51,15 +51,15 @@ void read_initial_data(Domain& s, RunFiles& files) {
   files.deck.read_list({{"DTSUM", s.DTSUM}});
   s.TSUM = s.DTSUM;
 
-  s.CBBL = 0.1780944f;
-  s.GRAV = 0.0034722222f;
+  s.CBBL = real(0.1780944);
+  s.GRAV = real(0.0034722222);
   s.NLAST = s.NSTEPMAX + 1;
   s.N = 1;
 }
 
 // Loop step 1: the two records of a data period and, when asked for, a new well definition.
 void read_data_period(Domain& s, RunFiles& files) {
-  float ignored = 0.0f;
+  real ignored = 0;
   files.deck.read_list({{"NEWWELLS", s.NEWWELLS},
                         {"NSTEP", s.NSTEP},
                         {"WELLREP", s.WELLREP},
@@ -83,12 +83,12 @@ void read_data_period(Domain& s, RunFiles& files) {
         "expected KMIC 0: the microbial system cannot be switched on in a data period when the "
         "deck has no microbial parameters (KMIC was not 1 at start-up)");
   files.deck.read_list({{"DELT0", s.DELT0}, {"DTMIN", s.DTMIN}, {"DTMAX", s.DTMAX}});
-  if (!(s.DELT0 > 0.0f)) throw files.deck.error("expected DELT0 above 0, found " + num(s.DELT0));
-  if (!(s.DTMAX > 0.0f)) throw files.deck.error("expected DTMAX above 0, found " + num(s.DTMAX));
+  if (!(s.DELT0 > 0)) throw files.deck.error("expected DELT0 above 0, found " + num(s.DELT0));
+  if (!(s.DTMAX > 0)) throw files.deck.error("expected DTMAX above 0, found " + num(s.DTMAX));
   // A repeated step shrinks toward DTMIN: with DTMIN 0 it would shrink into the denormals,
   // where DTDEC times DELT rounds back to DELT and the step is attempted for ever.
-  if (!(s.DTMIN > 0.0f)) throw files.deck.error("expected DTMIN above 0, found " + num(s.DTMIN));
+  if (!(s.DTMIN > 0)) throw files.deck.error("expected DTMIN above 0, found " + num(s.DTMIN));
   if (s.NEWWELLS != 0) read_vertical_wells(s, files);
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

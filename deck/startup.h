@@ -8,7 +8,7 @@
 #include "state/run_files.h"
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // The two file-name records (deck records 1 and 2), each checked right after it is read.
 void read_output_names(Domain& s, RunFiles& files);
@@ -17,4 +17,4 @@ void read_initial_data(Domain& s, RunFiles& files);
 // The two records of a data period and, when asked for, a new well definition.
 void read_data_period(Domain& s, RunFiles& files);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

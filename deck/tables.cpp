@@ -7,13 +7,13 @@
 #include "deck/deck.h"
 #include "deck/deck_io.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 // Solution ratios are read in SCF/STB and kept as SCF per stock-tank ft3.
-constexpr float kRatioFactor = 0.17809f;
+constexpr real kRatioFactor = real(0.17809);
 
-std::string num(float v) {
+std::string num(real v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
   return text;
@@ -28,7 +28,7 @@ void echo_title(Domain& s, RunFiles& files) {
 
 // A table abscissa must increase strictly: equal neighbours make a look-up divide by zero.
 void require_increasing(RunFiles& files, const char* table, const char* column, int row,
-                        float previous, float value) {
+                        real previous, real value) {
   if (!(value > previous))
     throw files.deck.error(std::string(table) + " table row " + std::to_string(row) +
                            ": expected " + column + " above " + num(previous) +
@@ -36,9 +36,8 @@ void require_increasing(RunFiles& files, const char* table, const char* column, 
 }
 
 // Formation volume factors and viscosities are divisors throughout the flow equations.
-void require_positive(RunFiles& files, const char* table, const char* column, int row,
-                      float value) {
-  if (!(value > 0.0f))
+void require_positive(RunFiles& files, const char* table, const char* column, int row, real value) {
+  if (!(value > 0))
     throw files.deck.error(std::string(table) + " table row " + std::to_string(row) +
                            ": expected " + column + " above 0, found " + num(value));
 }
@@ -59,16 +58,16 @@ void read_rock_fluid_table(Domain& s, RunFiles& files) {
     files.report.write(QFMT("(1X,4F10.4,2F10.2)"), t.SAT[r], t.KRO[r], t.KRW[r], t.KRG[r],
                        t.PCOW[r], t.PCGO[r]);
     // Residual oil and irreducible water: the saturation of the row before the first mobile one.
-    if (t.KRO[r] > 0.0f && !oil_mobile) {
-      s.SOR = r > 0 ? t.SAT[r - 1] : 0.0f;
+    if (t.KRO[r] > 0 && !oil_mobile) {
+      s.SOR = r > 0 ? t.SAT[r - 1] : 0;
       oil_mobile = true;
     }
-    if (t.KRW[r] > 0.0f && !water_mobile) {
-      s.SWR = r > 0 ? t.SAT[r - 1] : 0.0f;
+    if (t.KRW[r] > 0 && !water_mobile) {
+      s.SWR = r > 0 ? t.SAT[r - 1] : 0;
       water_mobile = true;
     }
     t.n = r + 1;
-    if (t.SAT[r] > 1.0f) return;  // a row of exactly 1.0 does not end the table
+    if (t.SAT[r] > 1) return;  // a row of exactly 1.0 does not end the table
   }
   throw files.deck.error("rock-fluid table: expected a row with SAT above 1.0 within " +
                          std::to_string(kMaxTableRows) +
@@ -96,10 +95,10 @@ struct PvtTable {
   const char* b_name;   // formation volume factor column
   const char* x_name;   // third column: solution ratio or rock compressibility
   int& n;
-  float* P;
-  float* MU;
-  float* B;
-  float* X;
+  real* P;
+  real* MU;
+  real* B;
+  real* X;
   bool ratio;  // the third column is a solution ratio, stored converted
   const recordio::Format& echo;
 };
@@ -113,7 +112,7 @@ void read_pvt_table(Domain& s, RunFiles& files, const PvtTable& t) {
     require_positive(files, t.name, t.mu_name, r + 1, t.MU[r]);
     require_positive(files, t.name, t.b_name, r + 1, t.B[r]);
     files.report.write(t.echo, t.P[r], t.MU[r], t.B[r], t.X[r]);
-    if (t.ratio) t.X[r] = static_cast<float>(double(t.X[r]) * double(kRatioFactor));
+    if (t.ratio) t.X[r] = static_cast<real>(double(t.X[r]) * double(kRatioFactor));
     t.n = r + 1;
     if (t.P[r] >= s.PTABMAX) return;
   }
@@ -125,20 +124,20 @@ void read_pvt_table(Domain& s, RunFiles& files, const PvtTable& t) {
 
 void read_densities(Domain& s, RunFiles& files) {
   echo_title(s, files);
-  float spare = 0.0f;  // required in the record, not used
+  real spare = 0;  // required in the record, not used
   s.deck_lines += files.deck.read_list(
       {{"RHOO", s.RHOO}, {"RHOW", s.RHOW}, {"RHOG", s.RHOG}, {"spare density", spare}});
   files.report.write(QFMT("(2X,8F10.4)"), s.RHOO, s.RHOW, s.RHOG);
 }
 
 // Backward differences between rows r-1 and r, stored in row r; row 1 stays 0. The oil and
-// water slopes multiply by the reciprocal pressure step, itself kept in single precision.
-void difference_with_reciprocal(int n, const float* p, const float* b, const float* rs, float* dbdp,
-                                float* drsdp) {
+// water slopes multiply by the reciprocal pressure step, itself kept as a real.
+void difference_with_reciprocal(int n, const real* p, const real* b, const real* rs, real* dbdp,
+                                real* drsdp) {
   for (int r = 1; r < n; ++r) {
-    const float d = static_cast<float>(1.0 / (double(p[r]) - double(p[r - 1])));
-    dbdp[r] = static_cast<float>((double(b[r]) - double(b[r - 1])) * double(d));
-    drsdp[r] = static_cast<float>((double(rs[r]) - double(rs[r - 1])) * double(d));
+    const real d = static_cast<real>(1.0 / (double(p[r]) - double(p[r - 1])));
+    dbdp[r] = static_cast<real>((double(b[r]) - double(b[r - 1])) * double(d));
+    drsdp[r] = static_cast<real>((double(rs[r]) - double(rs[r - 1])) * double(d));
   }
 }
 
@@ -151,18 +150,18 @@ void compute_table_slopes(Domain& s) {
                              w.DRSWDP.data());
   GasTable& g = s.gas;
   for (int r = 1; r < g.n; ++r)  // one division for the gas slope
-    g.DBGDP[r] = static_cast<float>((double(g.BG[r]) - double(g.BG[r - 1])) /
-                                    (double(g.P[r]) - double(g.P[r - 1])));
+    g.DBGDP[r] = static_cast<real>((double(g.BG[r]) - double(g.BG[r - 1])) /
+                                   (double(g.P[r]) - double(g.P[r - 1])));
 }
 
 struct SlopeListing {
   const recordio::Format& heading;
   int n;
-  const float* P;
-  const float* B;
-  const float* DB;
-  const float* RS;
-  const float* DRS;
+  const real* P;
+  const real* B;
+  const real* DB;
+  const real* RS;
+  const real* DRS;
 };
 
 void write_slope_listing(const Domain& s, recordio::OutputUnit& report) {
@@ -208,4 +207,4 @@ void read_tables(Domain& s, RunFiles& files) {
   write_slope_listing(s, files.report);
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

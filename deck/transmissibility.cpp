@@ -8,7 +8,7 @@
 #include "deck/deck.h"
 #include "deck/deck_io.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 using deck::ArrayText;
@@ -33,15 +33,15 @@ const ArrayText kFaces[3] = {
 };
 // clang-format on
 
-// md ft2 / ft / cp to ft3/day/psi, a single-precision constant.
-const double kDarcy = double(0.012656f);
+// md ft2 / ft / cp to ft3/day/psi, a constant of the run's real.
+const double kDarcy = double(real(0.012656));
 
 // Series combination of the half-block conductances `a` (block before the face, size `da`)
 // and `b` (block after it, size `db`). Two closed half-blocks give a closed face, not 0/0.
-float series(float a, float da, float b, float db) {
-  if (a == 0.0f && b == 0.0f) return 0.0f;
-  return static_cast<float>(kDarcy * double(a) * double(b) /
-                            (double(a) * double(db) + double(da) * double(b)));
+real series(real a, real da, real b, real db) {
+  if (a == 0 && b == 0) return 0;
+  return static_cast<real>(kDarcy * double(a) * double(b) /
+                           (double(a) * double(db) + double(da) * double(b)));
 }
 
 // The faces that exist for each array: TX from 1 to NX+1 in I, TY in J, TZ in K.
@@ -63,7 +63,7 @@ void require_in(const RunFiles& files, const char* what, int value, int max) {
 }
 
 void close_interface_column(Domain& s, int i, int k) {
-  for (int j = 1; j <= s.NY; ++j) s.TZ(i, j, k) = 0.0f;
+  for (int j = 1; j <= s.NY; ++j) s.TZ(i, j, k) = 0;
 }
 
 }  // namespace
@@ -72,27 +72,27 @@ void compute_transmissibility(Domain& s) {
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
-        float fx = 1.0f, fy = 1.0f, fz = 1.0f;
+        real fx = 1, fy = 1, fz = 1;
         const double dx = s.DX(i, j, k), dy = s.DY(i, j, k), dz = s.DZ(i, j, k);
         // Interior blocks between neighbours of other sizes; exactly 1 on a uniform grid.
         if (1 < i && i < s.NX)
-          fx = static_cast<float>(
+          fx = static_cast<real>(
               4.0 * dx / (2.0 * dx + double(s.DX(i + 1, j, k)) + double(s.DX(i - 1, j, k))));
         if (1 < j && j < s.NY)
-          fy = static_cast<float>(
+          fy = static_cast<real>(
               4.0 * dy / (double(s.DY(i, j - 1, k)) + double(s.DY(i, j + 1, k)) + 2.0 * dy));
         if (1 < k && k < s.NZ)
-          fz = static_cast<float>(
+          fz = static_cast<real>(
               4.0 * dz / (double(s.DZ(i, j, k - 1)) + double(s.DZ(i, j, k + 1)) + 2.0 * dz));
-        float a1 = static_cast<float>(dy * dz * double(s.KX(i, j, k)) * double(fx));
-        float a2 = static_cast<float>(double(s.KY(i, j, k)) * dz * dx * double(fy));
-        float a3 = static_cast<float>(dy * double(s.KZ(i, j, k)) * dx * double(fz));
+        real a1 = static_cast<real>(dy * dz * double(s.KX(i, j, k)) * double(fx));
+        real a2 = static_cast<real>(double(s.KY(i, j, k)) * dz * dx * double(fy));
+        real a3 = static_cast<real>(dy * double(s.KZ(i, j, k)) * dx * double(fz));
         // Retained microbes reduce the conductance of the block on every side.
-        const float kfac = s.KFAC(i, j, k);
-        if (kfac > 1.0f) {
-          a1 = static_cast<float>(double(a1) / double(kfac));
-          a2 = static_cast<float>(double(a2) / double(kfac));
-          a3 = static_cast<float>(double(a3) / double(kfac));
+        const real kfac = s.KFAC(i, j, k);
+        if (kfac > 1) {
+          a1 = static_cast<real>(double(a1) / double(kfac));
+          a2 = static_cast<real>(double(a2) / double(kfac));
+          a3 = static_cast<real>(double(a3) / double(kfac));
         }
         s.A1(i, j, k) = a1;
         s.A2(i, j, k) = a2;
@@ -167,4 +167,4 @@ void read_transmissibility_modifications(Domain& s, RunFiles& files) {
   }
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -10,7 +10,7 @@
 #include "deck/deck_io.h"
 #include "recordio/recordio.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 using recordio::Format;
@@ -29,15 +29,16 @@ std::string well_name(const Domain& s, int w) {
 
 // Peaceman's equivalent radius of an anisotropic block and the completion's productivity index.
 // A block without permeability in x or y has no productivity (the limit of the formula).
-float productivity_index(const Domain& s, RunFiles& files, int w, int i, int j, int k, float rw,
-                         float skin) {
-  const float kx = s.KX(i, j, k), ky = s.KY(i, j, k);
-  if (kx == 0.0f || ky == 0.0f) return 0.0f;
-  const float g = static_cast<float>(std::sqrt(double(ky) / double(kx)));
-  const float h = static_cast<float>(std::pow(double(g), 0.5));
+real productivity_index(const Domain& s, RunFiles& files, int w, int i, int j, int k, real rw,
+                        real skin) {
+  const real kx = s.KX(i, j, k), ky = s.KY(i, j, k);
+  if (kx == 0 || ky == 0) return 0;
+  const real g = static_cast<real>(std::sqrt(double(ky) / double(kx)));
+  const real h = static_cast<real>(std::pow(double(g), 0.5));
   const double dx = s.DX(i, j, k), dy = s.DY(i, j, k);
-  const float ro = static_cast<float>(
-      double(0.28f) * std::pow(std::pow(dy, 2.0) / double(g) + std::pow(dx, 2.0) * double(g), 0.5) /
+  const real ro = static_cast<real>(
+      double(real(0.28)) *
+      std::pow(std::pow(dy, 2.0) / double(g) + std::pow(dx, 2.0) * double(g), 0.5) /
       (double(h) + 1.0 / double(h)));
   const double denominator = std::log(double(ro) / double(rw)) + double(skin);
   if (denominator == 0.0 || !std::isfinite(denominator))
@@ -45,8 +46,8 @@ float productivity_index(const Domain& s, RunFiles& files, int w, int i, int j, 
                            std::to_string(k) + " of " + well_name(s, w) + ", found " +
                            real_text(denominator) + " (RO " + real_text(ro) + ", RW " +
                            real_text(rw) + ", SKIN " + real_text(skin) + ")");
-  return static_cast<float>(double(0.00708f) * std::sqrt(double(kx) * double(ky)) *
-                            double(s.DZ(i, j, k)) / denominator);
+  return static_cast<real>(double(real(0.00708)) * std::sqrt(double(kx) * double(ky)) *
+                           double(s.DZ(i, j, k)) / denominator);
 }
 
 // Refuses a definition that would place the well outside the grid or on top of another well of
@@ -140,9 +141,9 @@ void read_vertical_wells(Domain& s, RunFiles& files) {
     check_well_location(s, files, w);
     const int i = s.IW(w), j = s.JW(w);
     for (int k = s.KTOP(w); k <= s.KTOP(w) + s.NLAY(w) - 1; ++k) {
-      float rw = 0, skin = 0;
+      real rw = 0, skin = 0;
       deck::read_values(files, {{"RW", rw}, {"SKIN", skin}, {"BHFP", s.BHFP(w, k)}}, uncounted);
-      if (!(rw > 0.0f))
+      if (!(rw > 0))
         throw files.deck.error("expected RW above 0 for layer " + std::to_string(k) + " of " +
                                well_name(s, w) + ", found " + real_text(rw));
       s.PID(w, k) = productivity_index(s, files, w, i, j, k, rw, skin);
@@ -151,7 +152,7 @@ void read_vertical_wells(Domain& s, RunFiles& files) {
       s.BLKWELL(i, j, k) = w;
     }
     // The injected concentrations go with the sign of the water rate, whatever the type code.
-    if (s.KMIC == 1 && s.QWSP(w) < 0.0f)
+    if (s.KMIC == 1 && s.QWSP(w) < 0)
       deck::read_values(files, {{"CINJ(1)", s.CINJ(w, 1)}, {"CINJ(2)", s.CINJ(w, 2)}}, uncounted);
   }
 
@@ -164,4 +165,4 @@ void read_vertical_wells(Domain& s, RunFiles& files) {
   }
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -28,6 +28,7 @@
 #include "output/output.h"
 #include "output/well_report.h"
 #include "pressure/pressure.h"
+#include "pressure/pressure_resolution.h"
 #include "recordio/recordio.h"
 #include "state/report_formats.h"
 #include "state/run_files.h"
@@ -35,7 +36,7 @@
 #include "state/version.h"
 #include "wells/wells.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
@@ -80,8 +81,8 @@ void restore_start_of_step(Domain& s) {
 // and the microbial gas of the last transport. A rejected attempt's implicit-well rates would
 // otherwise be counted again by the next pressure solve.
 void reset_block_sources(Domain& s) {
-  s.QOB.fill(0.0f);
-  s.QWB.fill(0.0f);
+  s.QOB.fill(0);
+  s.QWB.fill(0);
   s.QGB = s.QGMIC;
 }
 
@@ -101,6 +102,16 @@ void check_finite_state(const Domain& s) {
 
 void advance_listing_counter(int n, int interval, int& next) {
   if (n == next) next += interval;
+}
+
+// One warning line per run when the reals cannot resolve the pressure differences that drive
+// the flow; it changes no output file and not the exit status.
+void check_pressure_resolution(const Domain& s, bool& warned) {
+  if (warned) return;
+  const std::string line = pressure_resolution_warning(measure_pressure_resolution(s), s.N);
+  if (line.empty()) return;
+  std::fprintf(stderr, "%s\n", line.c_str());
+  warned = true;
 }
 
 // End-of-step copies (loop step 31).
@@ -136,17 +147,18 @@ driver::RunEnd rule_end(int rule) {
 // it ended.
 int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
   recordio::OutputUnit& report = files.report;
+  bool resolution_warned = false;
   for (;;) {
     // 1. Data period.
     if (s.TCHANGE <= s.TEND) {
       read_data_period(s, files);
       s.DELT = s.DELT0;
-      s.TCHANGE = static_cast<float>(double(s.TIME) + double(float(s.NSTEP)) * double(s.DELT0));
+      s.TCHANGE = static_cast<real>(double(s.TIME) + double(real(s.NSTEP)) * double(s.DELT0));
     }
     // 2-4. Step size.
     if (s.N == 1) s.DELTLAST = s.DELT;
     if (s.N > 1) choose_step_size(s);
-    s.TEND = static_cast<float>(double(s.TIME) + double(s.DELT));
+    s.TEND = static_cast<real>(double(s.TIME) + double(s.DELT));
     // 5. Maximum simulation time, before any work of the step.
     if (double(s.TIME) + 0.5 * double(s.DELT) >= double(s.TIMEMAX)) {
       s.watch.end = driver::RunEnd::kTimeLimit;
@@ -156,7 +168,7 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
     s.NREPEAT = 0;
     for (;;) {
       // 7. Attempt.
-      s.RDELT = static_cast<float>(1.0 / double(s.DELT));
+      s.RDELT = static_cast<real>(1.0 / double(s.DELT));
       if (s.NREPEAT > 0) reset_block_sources(s);
       // 8. Initial fluids in place and initial arrays, on the first attempt of step 1 only.
       if (s.N == 1 && s.NREPEAT == 0) {
@@ -173,7 +185,7 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
       }
       // 10-15. Wells, transmissibility refresh, pressure equation and its solution.
       if (s.NVW != 0) compute_well_terms(s);
-      if (s.TREFRESH > 1.0f) compute_transmissibility(s);
+      if (s.TREFRESH > 1) compute_transmissibility(s);
       assemble_pressure_equation(s, s.RDELT, s.GRAV);
       if (s.listings.debug != 0) write_mobility_listing(s, report);
       write_coefficient_listing(s, s.N, report);
@@ -197,7 +209,7 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
     if (s.KMIC == 1) {
       advance_microbial_system(s);
     } else {
-      s.QGMIC.fill(0.0f);  // no frozen microbial gas generation while the transport is off
+      s.QGMIC.fill(0);  // no frozen microbial gas generation while the transport is off
     }
     if (s.PBFIX != 1) track_bubble_points(s);
     update_fluids_in_place(s);
@@ -210,7 +222,7 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
     }
     // 23-24. Clock, step totals and material balances.
     s.DELTLAST = s.DELT;
-    s.TIME = static_cast<float>(double(s.TIME) + double(s.DELT));
+    s.TIME = static_cast<real>(double(s.TIME) + double(s.DELT));
     accumulate_step_totals(s, s.DELTLAST, s.CBBL);
     add_step_to_whole_run_books(s);
     // 25. Stopping rules; the final report then numbers the completed step.
@@ -219,13 +231,16 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
       s.watch.end = rule_end(rule);
       return s.N + 1;
     }
-    // 26-28. Summary line, snapshot, per-step report.
+    // 26-28. Summary line, snapshot, per-step report; the resolution of the flow is measured
+    // after the first step and at every summary line.
+    if (s.N == 1) check_pressure_resolution(s, resolution_warned);
     if (s.TIME >= s.TSUM) {
+      check_pressure_resolution(s, resolution_warned);
       write_summary_line(s, files.summary);
       files.summary.flush();  // a watcher (tail -f) or a killed run sees every whole line
-      s.TSUM = static_cast<float>(double(s.TIME) + double(s.DTSUM));
+      s.TSUM = static_cast<real>(double(s.TIME) + double(s.DTSUM));
     }
-    if (s.KSNAP == 1 && double(s.TIME) - double(float(s.NSNAP)) * double(s.SNAPINTERVAL) >= 0.0)
+    if (s.KSNAP == 1 && double(s.TIME) - double(real(s.NSNAP)) * double(s.SNAPINTERVAL) >= 0.0)
       write_saturation_snapshot(s);
     if (s.STEPREP != 0) {
       print_report(s, s.N + 1, s.DELTLAST, report);
@@ -289,8 +304,8 @@ void tell_how_the_run_went(const Domain& s, Progress& progress) {
 }
 
 constexpr const char* kUsage =
-    "usage: quelm [--progress] [RUN_FOLDER]\n"
-    "       quelm --check [--json] [RUN_FOLDER]\n"
+    "usage: quelm [--precision single|double] [--progress] [RUN_FOLDER]\n"
+    "       quelm [--precision single|double] --check [--json] [RUN_FOLDER]\n"
     "       quelm --help | --version | --layouts\n"
     "\n"
     "Runs the microbial black-oil simulation described by the input deck BE3.DAT in\n"
@@ -309,6 +324,10 @@ constexpr const char* kUsage =
     "  --check --json   prints the parsed deck as JSON instead of the summary\n"
     "  --layouts        prints the record layouts of the outputs and the snapshot file names\n"
     "                   as JSON (no deck needed)\n"
+    "  --precision single|double\n"
+    "                   holds every real of the run in single precision (the default) or\n"
+    "                   in double precision; use double for laboratory cores and other\n"
+    "                   decks whose neighbouring blocks differ by small fractions of a psi\n"
     "\n"
     "Exit status: 0 run completed (warnings included), 1 the deck or a file failed,\n"
     "2 command-line error, 128 + N stopped by signal N (SIGINT, SIGTERM, SIGHUP).\n";
@@ -417,4 +436,4 @@ int run_quelm(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

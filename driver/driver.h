@@ -1,7 +1,9 @@
 // Program entry and the time-step loop.
 #pragma once
 
-namespace quelm {
+#include "state/real.h"
+
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // Runs the simulation on BE3.DAT in the working directory, or in the folder named on the
 // command line; returns the exit status. Once catch_stop_signals has been called, a stop
@@ -12,4 +14,4 @@ int run_quelm(int argc, char** argv);
 // been taken (0, the default, means no cap). Fuzzed decks cannot have their NSTEPMAX edited.
 void set_step_cap_for_testing(int cap);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

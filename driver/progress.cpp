@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
@@ -46,7 +46,7 @@ void Progress::after_step(const Domain& s) {
 // either may end the run; the remaining time assumes the pace so far.
 void Progress::write(const Domain& s, Clock::time_point now) {
   const int steps = s.N - 1;
-  double done = s.TIMEMAX > 0.0f ? double(s.TIME) / double(s.TIMEMAX) : 0.0;
+  double done = s.TIMEMAX > real(0.0) ? double(s.TIME) / double(s.TIMEMAX) : 0.0;
   if (s.NSTEPMAX > 0) done = std::max(done, double(steps) / double(s.NSTEPMAX));
   done = std::min(done, 1.0);
   const double elapsed = std::chrono::duration<double>(now - started_).count();
@@ -79,4 +79,4 @@ void Progress::clear() {
   shown_ = 0;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -8,7 +8,7 @@
 
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 class Progress {
  public:
@@ -33,4 +33,4 @@ class Progress {
   int shown_ = 0;  // columns of the line on the terminal
 };
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

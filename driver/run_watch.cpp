@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string plain_number(double v) {
   return t == "-0" ? "0" : t;
 }
 
-void note_pressure_solve(Domain& s, bool converged, float dmax) {
+void note_pressure_solve(Domain& s, bool converged, real dmax) {
   driver::Watch& w = s.watch;
   w.last_solve_converged = converged;
   if (!converged && dmax > w.largest_dmax) w.largest_dmax = dmax;
@@ -100,4 +100,4 @@ std::string interruption(const Domain& s) {
          plain_number(s.TIME) + ": the report and the summary table hold every step up to it";
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

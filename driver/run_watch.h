@@ -6,10 +6,10 @@
 
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // After each pressure solve of an attempt; the accepted attempt's solve is the last one.
-void note_pressure_solve(Domain& s, bool converged, float dmax);
+void note_pressure_solve(Domain& s, bool converged, real dmax);
 // After a step has been accepted: counts its solve. True once, at the step where the solver
 // has failed often enough to warn while the run goes on.
 bool count_step_solve(Domain& s);
@@ -23,4 +23,4 @@ std::string interruption(const Domain& s);  // the run was interrupted after a c
 // A time or a limit as a person reads it: two decimals at most, trailing zeros dropped.
 std::string plain_number(double v);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -6,27 +6,26 @@
 #include "properties/table_lookup.h"
 #include "state/report_formats.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
-inline float f(double v) {
-  return static_cast<float>(v);
+inline real f(double v) {
+  return static_cast<real>(v);
 }
 
 }  // namespace
 
-void evaluate_block_properties(const Domain& s, int i, int j, int k, float p,
-                               BlockProperties& out) {
+void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, BlockProperties& out) {
   evaluate_block_properties(s, prepare_table_axes(s), i, j, k, p, out);
 }
 
-void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k, float p,
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k, real p,
                                BlockProperties& out) {
   const OilTable& o = s.oil;
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
-  const float pb = s.PBUB(i, j, k);
+  const real pb = s.PBUB(i, j, k);
   // One scan per table at p serves all of its columns.
   const TablePoint at_o = locate_in_table(axes.oil_p, p);
   const UndersaturatedPoint at_ou = locate_undersaturated(at_o, pb, axes.oil_p);
@@ -38,7 +37,7 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, in
   interpolate_at(at_w, w.P.data(), w.BW.data(), out.BW);
   interpolate_at(at_g, g.P.data(), g.BG.data(), out.BG);
 
-  float dbodp = 0, drsodp = 0, dbwdp = 0, drswdp = 0, dbgdp = 0;
+  real dbodp = 0, drsodp = 0, dbwdp = 0, drswdp = 0, dbgdp = 0;
   interpolate_at(at_o, o.P.data(), o.DBODP.data(), dbodp);
   interpolate_at(at_o, o.P.data(), o.DRSODP.data(), drsodp);
   interpolate_at(at_w, w.P.data(), w.DBWDP.data(), dbwdp);
@@ -56,16 +55,16 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, in
   out.CT = block_total_compressibility(s, i, j, k, out);
 }
 
-float block_total_compressibility(const Domain& s, int i, int j, int k,
-                                  const BlockProperties& props) {
+real block_total_compressibility(const Domain& s, int i, int j, int k,
+                                 const BlockProperties& props) {
   return f(double(s.SW(i, j, k)) * props.cw + double(s.SG(i, j, k)) * props.cg +
            double(s.SO(i, j, k)) * props.co + double(props.CR));
 }
 
-void add_block_to_sums(Domain& s, int i, int j, int k, float rso, float rsw) {
+void add_block_to_sums(Domain& s, int i, int j, int k, real rso, real rsw) {
   const double vp = s.VP(i, j, k);
-  const float a = f(double(s.SO(i, j, k)) / s.BOB(i, j, k));
-  const float b = f(double(s.SW(i, j, k)) / s.BWB(i, j, k));
+  const real a = f(double(s.SO(i, j, k)) / s.BOB(i, j, k));
+  const real b = f(double(s.SW(i, j, k)) / s.BWB(i, j, k));
   s.SUMO = f(s.SUMO + vp * a);
   s.SUMW = f(s.SUMW + vp * b);
   s.SUMFG = f(s.SUMFG + double(s.SG(i, j, k)) * vp / s.BGB(i, j, k));
@@ -73,16 +72,16 @@ void add_block_to_sums(Domain& s, int i, int j, int k, float rso, float rsw) {
 }
 
 void compute_initial_fluids_in_place(Domain& s) {
-  s.SUMO = s.SUMW = s.SUMFG = s.SUMDG = 0.0f;
-  s.VPTOT = 0.0f;
+  s.SUMO = s.SUMW = s.SUMFG = s.SUMDG = 0;
+  s.VPTOT = 0;
   const double cbbl = s.CBBL;
   const double e6 = double(1.0E-6f), e9 = double(1.0E-9f);
   for (int k = 1; k <= s.NZ; ++k) {
-    for (int c = 1; c <= 4; ++c) s.FIPL(k, c) = 0.0f;
+    for (int c = 1; c <= 4; ++c) s.FIPL(k, c) = 0;
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
         // The porosity storage becomes the pore volume.
-        float& vp = s.VP(i, j, k);
+        real& vp = s.VP(i, j, k);
         vp = f(double(s.DY(i, j, k)) * s.DZ(i, j, k) * s.DX(i, j, k) * vp);
         s.VPTOT = f(double(s.VPTOT) + vp);
         BlockProperties pr;
@@ -102,7 +101,7 @@ void compute_initial_fluids_in_place(Domain& s) {
         s.FIPL(k, 4) = f(s.FIPL(k, 4) + sg * v * e9 / bgb);
       }
   }
-  s.OIPI = s.WIPI = s.SGIPI = s.FGIPI = 0.0f;
+  s.OIPI = s.WIPI = s.SGIPI = s.FGIPI = 0;
   for (int k = 1; k <= s.NZ; ++k) {
     s.OIPI = f(double(s.OIPI) + s.FIPL(k, 1));
     s.WIPI = f(double(s.WIPI) + s.FIPL(k, 2));
@@ -136,16 +135,16 @@ void update_fluids_in_place(Domain& s) {
   s.GIP0 = s.GIP;
   s.OIP = f(double(s.SUMO) * s.CBBL);
   s.WIP = f(double(s.SUMW) * s.CBBL);
-  s.FGIP = f(double(s.SUMFG) * double(0.001f));
-  s.DGIP = f(double(s.SUMDG) * double(0.001f));
+  s.FGIP = f(double(s.SUMFG) * double(real(0.001)));
+  s.DGIP = f(double(s.SUMDG) * double(real(0.001)));
   s.GIP = f(double(s.DGIP) + s.FGIP);
 }
 
-void accumulate_step_totals(Domain& s, float deltlast, float cbbl) {
-  const float d = deltlast;
-  const float fd = f(double(cbbl) * d);
-  s.PAVGPREV = s.PAVG = 0.0f;
-  s.DNP = s.DWP = s.DGP = s.DWI = s.DGI = 0.0f;
+void accumulate_step_totals(Domain& s, real deltlast, real cbbl) {
+  const real d = deltlast;
+  const real fd = f(double(cbbl) * d);
+  s.PAVGPREV = s.PAVG = 0;
+  s.DNP = s.DWP = s.DGP = s.DWI = s.DGI = 0;
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
@@ -160,17 +159,17 @@ void accumulate_step_totals(Domain& s, float deltlast, float cbbl) {
         // A negative gas term is injection or microbial gas generation; kept negative.
         if (qgb < 0) s.DGI = f(s.DGI + qgb * d);
       }
-  const double milli = double(0.001f);
+  const double milli = double(real(0.001));
   s.CUMO = f(double(s.CUMO) + s.DNP);
   s.CUMW = f(double(s.CUMW) + s.DWP);
   s.CUMG = f(s.CUMG + double(s.DGP) * milli);
   s.CUMWI = f(double(s.CUMWI) + s.DWI);
-  s.PVINJ = f(double(s.CUMWI) * double(5.615f) / s.PVTOT);
+  s.PVINJ = f(double(s.CUMWI) * double(real(5.615)) / s.PVTOT);
   s.CUMGI = f(s.CUMGI + double(s.DGI) * milli);
   s.DGP = f(double(s.DGP) * milli);
   s.DGI = f(double(s.DGI) * milli);
 
-  const float r = f(1.0 / double(d));
+  const real r = f(1.0 / double(d));
   s.QORATE = f(double(s.DNP) * r);
   s.QWRATE = f(double(s.DWP) * r);
   s.QGRATE = f(double(s.DGP) * r);
@@ -181,23 +180,23 @@ void accumulate_step_totals(Domain& s, float deltlast, float cbbl) {
 
   // Each balance is formed only when its denominator is meaningful, else it keeps its value.
   const double tiny = double(1.0E-7f);
-  const float dob = f(double(s.OIP0) - s.DNP);
+  const real dob = f(double(s.OIP0) - s.DNP);
   if (dob >= tiny) s.MBO = f((double(s.OIP) / dob - 1.0) * 100.0);
-  const float dwb = f(double(s.WIP0) - s.DWP + s.DWI);
+  const real dwb = f(double(s.WIP0) - s.DWP + s.DWI);
   if (dwb >= tiny) s.MBW = f((double(s.WIP) / dwb - 1.0) * 100.0);
-  const float dgb = f(double(s.GIP0) - s.DGP - s.DGI);  // DGI negative: injection adds
+  const real dgb = f(double(s.GIP0) - s.DGP - s.DGI);  // DGI negative: injection adds
   if (dgb >= tiny) s.MBG = f((double(s.GIP) / dgb - 1.0) * 100.0);
 
-  if (s.DNP == 0.0f) {
-    s.GOR = 0.0f;
-    s.WOR = 0.0f;
+  if (s.DNP == 0) {
+    s.GOR = 0;
+    s.WOR = 0;
   } else {
     s.GOR = f(double(s.DGP) / s.DNP);
     s.WOR = f(double(s.DWP) / s.DNP);
   }
-  if (s.CUMO == 0.0f) {
-    s.CGOR = 0.0f;
-    s.CWOR = 0.0f;
+  if (s.CUMO == 0) {
+    s.CGOR = 0;
+    s.CWOR = 0;
   } else {
     s.CGOR = f(double(s.CUMG) / s.CUMO * 1000.0);
     s.CWOR = f(double(s.CUMW) / s.CUMO);
@@ -219,4 +218,4 @@ void write_block_property_listing(const Domain& s, recordio::OutputUnit& report)
       for (int i = 1; i <= s.NX; ++i) write_block_property_line(s, i, j, k, report);
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -5,31 +5,31 @@
 #include "recordio/recordio.h"
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 struct BlockProperties {
-  float RSO = 0, RSW = 0;        // solution ratios (stored units)
-  float BO = 0, BW = 0, BG = 0;  // formation volume factors
-  float co = 0, cw = 0, cg = 0;  // 1/psi phase compressibilities
-  float CR = 0;                  // 1/psi rock compressibility
-  float CT = 0;                  // 1/psi total compressibility with the block's saturations
+  real RSO = 0, RSW = 0;        // solution ratios (stored units)
+  real BO = 0, BW = 0, BG = 0;  // formation volume factors
+  real co = 0, cw = 0, cg = 0;  // 1/psi phase compressibilities
+  real CR = 0;                  // 1/psi rock compressibility
+  real CT = 0;                  // 1/psi total compressibility with the block's saturations
 };
 
 struct TableAxes;
-void evaluate_block_properties(const Domain& s, int i, int j, int k, float p, BlockProperties& out);
+void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, BlockProperties& out);
 // The same with the table abscissae prepared once for a sweep.
-void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k, float p,
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k, real p,
                                BlockProperties& out);
 // SW cw + SG cg + SO co + CR with the block's current saturations.
-float block_total_compressibility(const Domain& s, int i, int j, int k,
-                                  const BlockProperties& props);
-void add_block_to_sums(Domain& s, int i, int j, int k, float rso, float rsw);
+real block_total_compressibility(const Domain& s, int i, int j, int k,
+                                 const BlockProperties& props);
+void add_block_to_sums(Domain& s, int i, int j, int k, real rso, real rsw);
 void compute_initial_fluids_in_place(Domain& s);
 // The block-property lines (when the listing interval is not zero) and the layer and total
 // initial fluid volumes, as left by compute_initial_fluids_in_place.
 void write_initial_fluids_in_place(const Domain& s, recordio::OutputUnit& report);
 void update_fluids_in_place(Domain& s);
-void accumulate_step_totals(Domain& s, float deltlast, float cbbl);
+void accumulate_step_totals(Domain& s, real deltlast, real cbbl);
 // The block record (I, J, K and eight values) shared by the books and the update listings.
 const recordio::Format& block_record_format();
 // One line of the block-property listing.
@@ -37,4 +37,4 @@ void write_block_property_line(const Domain& s, int i, int j, int k, recordio::O
 // Block-property listing of all blocks (loop step 29).
 void write_block_property_listing(const Domain& s, recordio::OutputUnit& report);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

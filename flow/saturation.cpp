@@ -9,12 +9,12 @@
 #include "properties/table_lookup.h"
 #include "state/report_formats.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
-inline float f(double v) {
-  return static_cast<float>(v);
+inline real f(double v) {
+  return static_cast<real>(v);
 }
 
 inline int block_index(int i, int j, int k) {
@@ -22,12 +22,12 @@ inline int block_index(int i, int j, int k) {
 }
 
 // Water density at block conditions from the water table's RSW and BW at the block pressure.
-float water_density(const Domain& s, float rsw, float bw) {
+real water_density(const Domain& s, real rsw, real bw) {
   return f((double(s.RHOG) * rsw + s.RHOW) / bw);
 }
 
-float pcow_at(const Domain& s, const TableAxes& axes, float sw) {
-  float pc = 0;
+real pcow_at(const Domain& s, const TableAxes& axes, real sw) {
+  real pc = 0;
   interpolate_at(locate_in_table(axes.sat_w, sw), s.rockfluid.SAT.data(), s.rockfluid.PCOW.data(),
                  pc);
   return pc;
@@ -37,8 +37,8 @@ float pcow_at(const Domain& s, const TableAxes& axes, float sw) {
 
 void update_saturations(Domain& s) {
   driver::Work& w = s.driver_work;
-  s.VPTOT = 0.0f;
-  s.SUMO = s.SUMW = s.SUMFG = s.SUMDG = 0.0f;
+  s.VPTOT = 0;
+  s.SUMO = s.SUMW = s.SUMFG = s.SUMDG = 0;
   w.swept_blocks = 0;
   w.update_listing = s.listings.debug != 0;
   w.compressibility_listing = s.N == s.listings.next_block_property;
@@ -65,63 +65,63 @@ void update_saturations(Domain& s) {
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
         // 1. Properties at the new pressure; rock compressibility at the old one.
-        const float po = s.POLD(i, j, k), pn = s.P(i, j, k);
+        const real po = s.POLD(i, j, k), pn = s.P(i, j, k);
         const BlockProperties& pr = props[block_index(i, j, k)];
-        float cr_old = 0;
+        real cr_old = 0;
         interpolate_at(locate_in_table(axes.gas_p, po), s.gas.P.data(), s.gas.CR.data(), cr_old);
-        const float bon = pr.BO, bwn = pr.BW, bgn = pr.BG;
+        const real bon = pr.BO, bwn = pr.BW, bgn = pr.BG;
 
         // 2. Pore volume at the new pressure.
-        const float vp = s.VP(i, j, k);
-        const float vpn = f(((double(pn) - po) * cr_old + 1.0) * vp);
+        const real vp = s.VP(i, j, k);
+        const real vpn = f(((double(pn) - po) * cr_old + 1.0) * vp);
         s.VPTOT = f(double(s.VPTOT) + vpn);
 
         // 3. Pressure differences, neighbour minus block; 0 where there is no neighbour.
         const bool has_w = i > 1, has_e = i<s.NX, has_s = j> 1, has_n = j < s.NY;
         const bool has_t = k > 1, has_b = k < s.NZ;
-        const float dpw = has_w ? f(double(s.P(i - 1, j, k)) - pn) : 0.0f;
-        const float dpe = has_e ? f(double(s.P(i + 1, j, k)) - pn) : 0.0f;
-        const float dps = has_s ? f(double(s.P(i, j - 1, k)) - pn) : 0.0f;
-        const float dpn = has_n ? f(double(s.P(i, j + 1, k)) - pn) : 0.0f;
-        const float dpt = has_t ? f(double(s.P(i, j, k - 1)) - pn) : 0.0f;
-        const float dpb = has_b ? f(double(s.P(i, j, k + 1)) - pn) : 0.0f;
+        const real dpw = has_w ? f(double(s.P(i - 1, j, k)) - pn) : 0;
+        const real dpe = has_e ? f(double(s.P(i + 1, j, k)) - pn) : 0;
+        const real dps = has_s ? f(double(s.P(i, j - 1, k)) - pn) : 0;
+        const real dpn = has_n ? f(double(s.P(i, j + 1, k)) - pn) : 0;
+        const real dpt = has_t ? f(double(s.P(i, j, k - 1)) - pn) : 0;
+        const real dpb = has_b ? f(double(s.P(i, j, k + 1)) - pn) : 0;
 
         // 4. Oil and water flow sums, in their fixed orders.
-        const float fo = f(double(s.TLOT(i, j, k)) * dpt + double(s.TLOB(i, j, k)) * dpb +
-                           double(s.TLOW(i, j, k)) * dpw + double(s.TLOS(i, j, k)) * dps +
-                           double(s.TLOE(i, j, k)) * dpe + double(s.TLON(i, j, k)) * dpn);
-        const float fw = f(double(s.TLWE(i, j, k)) * dpe + double(s.TLWS(i, j, k)) * dps +
-                           double(s.TLWT(i, j, k)) * dpt + double(s.TLWB(i, j, k)) * dpb +
-                           double(s.TLWN(i, j, k)) * dpn + double(s.TLWW(i, j, k)) * dpw);
+        const real fo = f(double(s.TLOT(i, j, k)) * dpt + double(s.TLOB(i, j, k)) * dpb +
+                          double(s.TLOW(i, j, k)) * dpw + double(s.TLOS(i, j, k)) * dps +
+                          double(s.TLOE(i, j, k)) * dpe + double(s.TLON(i, j, k)) * dpn);
+        const real fw = f(double(s.TLWE(i, j, k)) * dpe + double(s.TLWS(i, j, k)) * dps +
+                          double(s.TLWT(i, j, k)) * dpt + double(s.TLWB(i, j, k)) * dpb +
+                          double(s.TLWN(i, j, k)) * dpn + double(s.TLWW(i, j, k)) * dpw);
 
         // 5. Volume balances with the start-of-step pore volume and formation volume factors.
         const double bob = s.BOB(i, j, k), bwb = s.BWB(i, j, k), bgb = s.BGB(i, j, k);
         const double soold = s.SOOLD(i, j, k), swold = s.SWOLD(i, j, k);
-        float sw =
+        real sw =
             f(((double(fw) + s.GW(i, j, k) - s.QWB(i, j, k)) * delt + double(vp) * swold / bwb) *
               bwn / vpn);
-        float so = f(((double(s.GO(i, j, k)) + fo - s.QOB(i, j, k)) * delt + soold * vp / bob) *
-                     bon / vpn);
+        real so = f(((double(s.GO(i, j, k)) + fo - s.QOB(i, j, k)) * delt + soold * vp / bob) *
+                    bon / vpn);
 
         // 6. Limits, in this order; the oil saturation wins over the water when they overlap.
         if (!(so > s.SOR)) so = s.SOR;
         if (!(sw > s.SWR)) sw = s.SWR;
         if (!(1.0 - double(s.SWR) > so)) so = f(1.0 - double(s.SWR));
         if (!(1.0 - double(s.SOR) > sw)) sw = f(1.0 - double(s.SOR));
-        float sg = f(1.0 - double(so) - sw);
-        if (!(sg >= 0.0f)) {
-          sg = 0.0f;
+        real sg = f(1.0 - double(so) - sw);
+        if (!(sg >= 0)) {
+          sg = 0;
           sw = f(1.0 - double(so));
         }
-        if (!(pr.RSO > 0.0f) && !(pr.RSW > 0.0f)) sg = 0.0f;  // no dissolved gas: no free gas
+        if (!(pr.RSO > 0) && !(pr.RSW > 0)) sg = 0;  // no dissolved gas: no free gas
         s.SO(i, j, k) = so;
         s.SW(i, j, k) = sw;
         s.SG(i, j, k) = sg;
 
         // 7. Capillary-gravity corrections of the water potential to each neighbour.
         const int c = block_index(i, j, k);
-        const float rw = w.water_density[c];
-        const float pc = pcow_at(s, axes, sw);
+        const real rw = w.water_density[c];
+        const real pc = pcow_at(s, axes, sw);
         w.pcow[c] = pc;
         const double elev = s.ELEV(i, j, k);
         auto head = [&](int ni, int nj, int nk) {
@@ -129,16 +129,16 @@ void update_saturations(Domain& s) {
           return f((double(s.ELEV(ni, nj, nk)) - elev) * (double(rw) + w.water_density[n]) * grav -
                    pc + w.pcow[n]);
         };
-        const float hw = has_w ? head(i - 1, j, k) : 0.0f;
-        const float he = has_e ? head(i + 1, j, k) : 0.0f;
-        const float hs = has_s ? head(i, j - 1, k) : 0.0f;
-        const float hn = has_n ? head(i, j + 1, k) : 0.0f;
-        const float ht = has_t ? head(i, j, k - 1) : 0.0f;
-        const float hb = has_b ? head(i, j, k + 1) : 0.0f;
+        const real hw = has_w ? head(i - 1, j, k) : 0;
+        const real he = has_e ? head(i + 1, j, k) : 0;
+        const real hs = has_s ? head(i, j - 1, k) : 0;
+        const real hn = has_n ? head(i, j + 1, k) : 0;
+        const real ht = has_t ? head(i, j, k - 1) : 0;
+        const real hb = has_b ? head(i, j, k + 1) : 0;
 
         // 8. Water flux per unit area: the mean of the two face fluxes, or the one inner face
         // of a boundary block; each face flux is taken over the neighbour's cross-section.
-        float vwx = 0.0f;
+        real vwx = 0;
         if (has_w)
           vwx = f(vwx + (double(dpw) - hw) * s.TLWW(i, j, k) / s.DY(i - 1, j, k) /
                             s.DZ(i - 1, j, k) / 2.0);
@@ -146,7 +146,7 @@ void update_saturations(Domain& s) {
           vwx = f(vwx - (double(dpe) - he) * s.TLWE(i, j, k) / s.DY(i + 1, j, k) /
                             s.DZ(i + 1, j, k) / 2.0);
         if (i == 1 || i == s.NX) vwx = f(double(vwx) * 2.0);
-        float vwy = 0.0f;
+        real vwy = 0;
         if (has_s)
           vwy = f(vwy + (double(dps) - hs) * s.TLWS(i, j, k) / s.DX(i, j - 1, k) /
                             s.DZ(i, j - 1, k) / 2.0);
@@ -154,7 +154,7 @@ void update_saturations(Domain& s) {
           vwy = f(vwy - (double(dpn) - hn) * s.TLWN(i, j, k) / s.DX(i, j + 1, k) /
                             s.DZ(i, j + 1, k) / 2.0);
         if (j == 1 || j == s.NY) vwy = f(double(vwy) * 2.0);
-        float vwz = 0.0f;
+        real vwz = 0;
         if (has_t)
           vwz = f(vwz + (double(dpt) - ht) * s.TLWT(i, j, k) / s.DY(i, j, k - 1) /
                             s.DX(i, j, k - 1) / 2.0);
@@ -173,9 +173,9 @@ void update_saturations(Domain& s) {
         cap.k = k;
         if (w.update_listing) {
           const double sgold = s.SGOLD(i, j, k);
-          const float o_new = f(double(so) * vpn / bon), o_old = f(soold * vp / bob);
-          const float w_new = f(double(sw) * vpn / bwn), w_old = f(double(vp) * swold / bwb);
-          const float g_new = f(double(sg) * vpn / bgn), g_old = f(sgold * vp / bgb);
+          const real o_new = f(double(so) * vpn / bon), o_old = f(soold * vp / bob);
+          const real w_new = f(double(sw) * vpn / bwn), w_old = f(double(vp) * swold / bwb);
+          const real g_new = f(double(sg) * vpn / bgn), g_old = f(sgold * vp / bgb);
           cap.records[0] = {pn, so, s.SOOLD(i, j, k), sw, s.SWOLD(i, j, k), sg, s.SGOLD(i, j, k),
                             vpn};
           cap.records[1] = {s.GO(i, j, k), s.QOB(i, j, k), s.GW(i, j, k), s.QWB(i, j, k)};
@@ -214,17 +214,17 @@ void write_update_listing(const Domain& s, recordio::OutputUnit& report) {
       for (int r = 0; r < 6; ++r) {
         const int n = driver::Work::kUpdateRecordLength[r];
         report.write(record,
-                     {cap.i, cap.j, cap.k, std::span<const float>(cap.records[r].data(), n)});
+                     {cap.i, cap.j, cap.k, std::span<const real>(cap.records[r].data(), n)});
       }
     }
     if (w.compressibility_listing)
       report.write(record,
-                   {cap.i, cap.j, cap.k, std::span<const float>(cap.compressibility.data(), 6)});
+                   {cap.i, cap.j, cap.k, std::span<const real>(cap.compressibility.data(), 6)});
   }
 }
 
 void remove_isolated_gas(Domain& s) {
-  const double trace = double(0.0001f);
+  const double trace = double(real(0.0001));
   auto held_gas = [&](int i, int j, int k) { return double(s.SGOLD(i, j, k)) > trace; };
   for (int i = 1; i <= s.NX; ++i)
     for (int j = 1; j <= s.NY; ++j)
@@ -235,32 +235,32 @@ void remove_isolated_gas(Domain& s) {
         const bool fed = (i > 1 && held_gas(i - 1, j, k)) || (i < s.NX && held_gas(i + 1, j, k)) ||
                          (j > 1 && held_gas(i, j - 1, k)) || (j < s.NY && held_gas(i, j + 1, k)) ||
                          (k > 1 && held_gas(i, j, k - 1)) || (k < s.NZ && held_gas(i, j, k + 1));
-        if (!fed) s.SG(i, j, k) = 0.0f;
+        if (!fed) s.SG(i, j, k) = 0;
       }
 }
 
 void track_bubble_points(Domain& s) {
   const OilTable& o = s.oil;
-  const double trace = double(0.0001f);
+  const double trace = double(real(0.0001));
   const TableAxes axes = prepare_table_axes(s);
   for (int i = 1; i <= s.NX; ++i)
     for (int j = 1; j <= s.NY; ++j)
       for (int k = 1; k <= s.NZ; ++k) {
-        const float sg = s.SG(i, j, k);
+        const real sg = s.SG(i, j, k);
         if (!(double(sg) > trace)) continue;
         // Saturated properties at the lower of the pressure and the current bubble point.
-        float pe = s.P(i, j, k);
+        real pe = s.P(i, j, k);
         if (s.PBUB(i, j, k) < pe) pe = s.PBUB(i, j, k);
-        float bo = 0, rs = 0, bg = 0;
+        real bo = 0, rs = 0, bg = 0;
         const TablePoint at_pe = locate_in_table(axes.oil_p, pe);
         interpolate_at(at_pe, o.P.data(), o.BO.data(), bo);
         interpolate_at(at_pe, o.P.data(), o.RSO.data(), rs);
         interpolate_at(locate_in_table(axes.gas_p, pe), s.gas.P.data(), s.gas.BG.data(), bg);
-        const float so = s.SO(i, j, k);
-        if (so == 0.0f) continue;
+        const real so = s.SO(i, j, k);
+        if (so == 0) continue;
         // The solution ratio the oil would have with all the free gas dissolved, and the
         // bubble point of that ratio by the inverse look-up of the oil table.
-        const float rt = f(double(sg) * bo / (double(so) * bg) + rs);
+        const real rt = f(double(sg) * bo / (double(so) * bg) + rs);
         interpolate_at(locate_in_table(axes.oil_rso, rt), o.RSO.data(), o.P.data(),
                        s.PBUB(i, j, k));
       }
@@ -277,4 +277,4 @@ void write_old_new_listing(const Domain& s, recordio::OutputUnit& report) {
       }
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

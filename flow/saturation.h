@@ -4,7 +4,7 @@
 #include "recordio/recordio.h"
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 void update_saturations(Domain& s);
 // Update listings of the last update_saturations (debug switch) and its block-property
@@ -14,4 +14,4 @@ void remove_isolated_gas(Domain& s);
 void track_bubble_points(Domain& s);
 void write_old_new_listing(const Domain& s, recordio::OutputUnit& report);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -5,27 +5,27 @@
 
 #include <cmath>
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 void choose_step_size(Domain& s) {
   const double dsmax = s.DSMAX, dpmax = s.DPMAX;
   const double dschg = s.DSCHG, dpchg = s.DPCHG;
-  if (dsmax > dschg && dpmax > dpchg) s.DELT = static_cast<float>(double(s.DELT) * s.DTINC);
+  if (dsmax > dschg && dpmax > dpchg) s.DELT = static_cast<real>(double(s.DELT) * s.DTINC);
   // A change exactly at its maximum (the other not above) neither grows nor shrinks the step.
-  if (dsmax < dschg || dpmax < dpchg) s.DELT = static_cast<float>(double(s.DTDEC) * s.DELT);
+  if (dsmax < dschg || dpmax < dpchg) s.DELT = static_cast<real>(double(s.DTDEC) * s.DELT);
   if (s.DELT < s.DTMIN) s.DELT = s.DTMIN;
   // The upper bound comes last, so DTMIN > DTMAX ends with DTMAX.
   if (s.DELT > s.DTMAX) s.DELT = s.DTMAX;
   if (double(s.TIME) + double(s.DELT) > double(s.TCHANGE))
-    s.DELT = static_cast<float>(double(s.TCHANGE) - double(s.TIME));
+    s.DELT = static_cast<real>(double(s.TCHANGE) - double(s.TIME));
 }
 
 void measure_step_changes(Domain& s) {
   // Signed changes of largest magnitude; a later block replaces one only when strictly larger.
-  float dp = 0.0f, dso = 0.0f, dsw = 0.0f, dsg = 0.0f;
-  auto keep = [](float& kept, float now, float old) {
+  real dp = 0, dso = 0, dsw = 0, dsg = 0;
+  auto keep = [](real& kept, real now, real old) {
     const double change = double(now) - double(old);
-    if (std::fabs(change) > std::fabs(double(kept))) kept = static_cast<float>(change);
+    if (std::fabs(change) > std::fabs(double(kept))) kept = static_cast<real>(change);
   };
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
@@ -45,9 +45,9 @@ bool accept_or_repeat(Domain& s) {
   if (double(s.DSMAX) > double(s.DSCHG) && double(s.DPMAX) > double(s.DPCHG)) return true;
   // A step that cannot shrink any further is taken with its large changes.
   if (s.DELT <= s.DTMIN) return true;
-  if (s.DTDEC >= 1.0f) return true;
+  if (s.DTDEC >= 1) return true;
   // A DTDEC just below 1 can round DTDEC x DELT back to DELT: that step cannot shrink either.
-  const float reduced = static_cast<float>(double(s.DTDEC) * s.DELT);
+  const real reduced = static_cast<real>(double(s.DTDEC) * s.DELT);
   if (!(reduced < s.DELT)) return true;
   s.NREPEAT += 1;
   s.DELT = reduced;
@@ -55,8 +55,8 @@ bool accept_or_repeat(Domain& s) {
   // Clip to the data-period change only when it still lies ahead: a first period of zero
   // length has TCHANGE = TIME and would otherwise leave a zero step.
   if (s.TCHANGE > s.TIME && double(s.TIME) + double(s.DELT) > double(s.TCHANGE))
-    s.DELT = static_cast<float>(double(s.TCHANGE) - double(s.TIME));
-  s.TEND = static_cast<float>(double(s.TIME) + double(s.DELT));
+    s.DELT = static_cast<real>(double(s.TCHANGE) - double(s.TIME));
+  s.TEND = static_cast<real>(double(s.TIME) + double(s.DELT));
   return false;
 }
 
@@ -81,4 +81,4 @@ void write_stopping_message(int rule, recordio::OutputUnit& report) {
   // clang-format on
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

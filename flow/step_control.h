@@ -4,7 +4,7 @@
 #include "recordio/recordio.h"
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 void choose_step_size(Domain& s);
 void measure_step_changes(Domain& s);
@@ -14,4 +14,4 @@ bool accept_or_repeat(Domain& s);
 int check_stopping_rules(const Domain& s);
 void write_stopping_message(int rule, recordio::OutputUnit& report);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

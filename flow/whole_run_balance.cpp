@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 void open_whole_run_books(Domain& s) {
   driver::Watch& w = s.watch;
@@ -56,4 +56,4 @@ std::string whole_run_balance_warning(const PhaseBalance& b) {
   return line;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -9,7 +9,7 @@
 
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // A phase is off when in place and expected differ by more than this share of its initial in
 // place plus everything injected (percent). Well-posed decks stay within 1.6 % for oil and
@@ -40,4 +40,4 @@ std::array<PhaseBalance, 3> whole_run_balance(const Domain& s);
 // One warning line (without the "quelm: warning: " lead) per phase off by more than the bound.
 std::string whole_run_balance_warning(const PhaseBalance& b);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

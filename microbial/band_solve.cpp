@@ -7,7 +7,7 @@
 #include "microbial/microbial.h"
 #include "recordio/run_error.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
@@ -44,7 +44,7 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
   // nothing left to clear.
   if (ny != 1) {
     for (int i = 1; i <= n; ++i) {
-      for (int j = std::max(i - h, 1); j <= std::min(i + h, n); ++j) w.A(i, j) = 0.0f;
+      for (int j = std::max(i - h, 1); j <= std::min(i + h, n); ++j) w.A(i, j) = 0;
     }
   }
 
@@ -82,8 +82,8 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
 }
 
 // Crout factorisation A = L U (L with the diagonal, U unit upper) in place, then forward and
-// back substitution. Every dot product is accumulated in single precision in increasing k, each
-// product formed in single precision (the same value as the exact product rounded once), and
+// back substitution. Every dot product is accumulated in the run's real in increasing k, each
+// product formed in that real (the same value as the exact product rounded once), and
 // each partial sum rounded; the quotients and differences around them are formed in double and
 // rounded when stored.
 namespace {
@@ -94,13 +94,13 @@ namespace {
 template <int H>
 void band_crout_fixed(microbial::Work& w, int n) {
   // A(i, j) of the band, unchecked.
-  auto A = [&w](int i, int j) -> float& { return w.band[i - 1][j - i + microbial::kCapHalfBand]; };
+  auto A = [&w](int i, int j) -> real& { return w.band[i - 1][j - i + microbial::kCapHalfBand]; };
   for (int i = 1; i <= n; ++i) {
     if (i >= H + 2 && i <= n - H) {
 #pragma GCC unroll 4
       for (int jj = 0; jj <= H; ++jj) {
         const int j = i - H + jj;
-        float sum = 0.0f;
+        real sum = 0;
 #pragma GCC unroll 4
         for (int kk = 0; kk < jj; ++kk) {
           const int k = i - H + kk;
@@ -108,50 +108,50 @@ void band_crout_fixed(microbial::Work& w, int n) {
         }
         A(i, j) = A(i, j) - sum;
       }
-      if (A(i, i) == 0.0f) throw_zero_pivot(w, i);
+      if (A(i, i) == 0) throw_zero_pivot(w, i);
 #pragma GCC unroll 4
       for (int jj = 1; jj <= H; ++jj) {
         const int j = i + jj;
-        float sum = 0.0f;
+        real sum = 0;
 #pragma GCC unroll 4
         for (int k = j - H; k <= i - 1; ++k) sum = sum + A(i, k) * A(k, j);
-        A(i, j) = static_cast<float>((double(A(i, j)) - double(sum)) / double(A(i, i)));
+        A(i, j) = static_cast<real>((double(A(i, j)) - double(sum)) / double(A(i, i)));
       }
       continue;
     }
     const int j0 = std::max(i - H, 1);
     for (int j = j0; j <= i; ++j) {
       if (j == 1) continue;
-      float sum = 0.0f;
+      real sum = 0;
       for (int k = j0; k <= j - 1; ++k) sum = sum + A(i, k) * A(k, j);
       A(i, j) = A(i, j) - sum;
     }
-    if (A(i, i) == 0.0f) throw_zero_pivot(w, i);
+    if (A(i, i) == 0) throw_zero_pivot(w, i);
     if (i == n) continue;
     for (int j = i + 1; j <= std::min(i + H, n); ++j) {
-      float sum = 0.0f;
+      real sum = 0;
       if (i != 1) {
         for (int k = std::max(j - H, 1); k <= i - 1; ++k) sum = sum + A(i, k) * A(k, j);
       }
-      A(i, j) = static_cast<float>((double(A(i, j)) - double(sum)) / double(A(i, i)));
+      A(i, j) = static_cast<real>((double(A(i, j)) - double(sum)) / double(A(i, i)));
     }
   }
 
-  w.Y[0] = static_cast<float>(double(w.R[0]) / double(A(1, 1)));
+  w.Y[0] = static_cast<real>(double(w.R[0]) / double(A(1, 1)));
   for (int i = 2; i <= n; ++i) {
-    float sum = 0.0f;
+    real sum = 0;
     if (i > H) {
 #pragma GCC unroll 4
       for (int k = i - H; k <= i - 1; ++k) sum = sum + A(i, k) * w.Y[k - 1];
     } else {
       for (int k = 1; k <= i - 1; ++k) sum = sum + A(i, k) * w.Y[k - 1];
     }
-    w.Y[i - 1] = static_cast<float>((double(w.R[i - 1]) - double(sum)) / double(A(i, i)));
+    w.Y[i - 1] = static_cast<real>((double(w.R[i - 1]) - double(sum)) / double(A(i, i)));
   }
 
   w.X[n - 1] = w.Y[n - 1];
   for (int i = n - 1; i >= 1; --i) {
-    float sum = 0.0f;
+    real sum = 0;
     if (i + H <= n) {
 #pragma GCC unroll 4
       for (int k = i + 1; k <= i + H; ++k) sum = sum + A(i, k) * w.X[k - 1];
@@ -177,35 +177,35 @@ void band_crout_solve(microbial::Work& w, int n, int bandwidth) {
     const int j0 = std::max(i - h, 1);
     for (int j = j0; j <= i; ++j) {
       if (j == 1) continue;
-      float sum = 0.0f;
+      real sum = 0;
       for (int k = j0; k <= j - 1; ++k) sum = sum + w.A(i, k) * w.A(k, j);
       w.A(i, j) = w.A(i, j) - sum;
     }
     // Without pivoting a zero diagonal of L stops the elimination.
-    if (w.A(i, i) == 0.0f) throw_zero_pivot(w, i);
+    if (w.A(i, i) == 0) throw_zero_pivot(w, i);
     if (i == n) continue;
     for (int j = i + 1; j <= std::min(i + h, n); ++j) {
-      float sum = 0.0f;
+      real sum = 0;
       if (i != 1) {
         for (int k = std::max(j - h, 1); k <= i - 1; ++k) sum = sum + w.A(i, k) * w.A(k, j);
       }
-      w.A(i, j) = static_cast<float>((double(w.A(i, j)) - double(sum)) / double(w.A(i, i)));
+      w.A(i, j) = static_cast<real>((double(w.A(i, j)) - double(sum)) / double(w.A(i, i)));
     }
   }
 
-  w.Y[0] = static_cast<float>(double(w.R[0]) / double(w.A(1, 1)));
+  w.Y[0] = static_cast<real>(double(w.R[0]) / double(w.A(1, 1)));
   for (int i = 2; i <= n; ++i) {
-    float sum = 0.0f;
+    real sum = 0;
     for (int k = std::max(i - h, 1); k <= i - 1; ++k) sum = sum + w.A(i, k) * w.Y[k - 1];
-    w.Y[i - 1] = static_cast<float>((double(w.R[i - 1]) - double(sum)) / double(w.A(i, i)));
+    w.Y[i - 1] = static_cast<real>((double(w.R[i - 1]) - double(sum)) / double(w.A(i, i)));
   }
 
   w.X[n - 1] = w.Y[n - 1];
   for (int i = n - 1; i >= 1; --i) {
-    float sum = 0.0f;
+    real sum = 0;
     for (int k = i + 1; k <= std::min(i + h, n); ++k) sum = sum + w.A(i, k) * w.X[k - 1];
     w.X[i - 1] = w.Y[i - 1] - sum;
   }
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -6,7 +6,7 @@
 
 #include "microbial/microbial.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 void update_clogging(Domain& s) {
   microbial::Work& w = s.microbial_work;
@@ -14,56 +14,56 @@ void update_clogging(Domain& s) {
   for (int k = 1; k <= s.NZ; ++k) {
     for (int j = 1; j <= s.NY; ++j) {
       for (int i = 1; i <= s.NX; ++i) {
-        const float phio = s.PHIO(i, j, k);
-        float& phired = s.PHIRED(i, j, k);
-        float phi = phio - phired;
-        const float cnut = s.CNUT(i, j, k);
+        const real phio = s.PHIO(i, j, k);
+        real& phired = s.PHIRED(i, j, k);
+        real phi = phio - phired;
+        const real cnut = s.CNUT(i, j, k);
         // No growth without nutrient (0/0 when KHALF is 0).
-        const float mu = cnut == 0.0f ? 0.0f
-                                      : static_cast<float>(double(cnut) * double(s.MUMAX) /
-                                                           (double(cnut) + double(s.KHALF)));
+        const real mu = cnut == 0 ? 0
+                                  : static_cast<real>(double(cnut) * double(s.MUMAX) /
+                                                      (double(cnut) + double(s.KHALF)));
         const double deposit = double(s.SW(i, j, k)) * double(s.CMIC(i, j, k)) * double(s.KCLOG);
-        if (phired == 0.0f) {
+        if (phired == 0) {
           // First deposition.
-          phired = static_cast<float>(deposit * dt * double(phi) / double(s.RHOMIC));
+          phired = static_cast<real>(deposit * dt * double(phi) / double(s.RHOMIC));
         } else {
-          const float e = static_cast<float>(std::max(double(phired) - double(s.PHITHR), 0.0));
+          const real e = static_cast<real>(std::max(double(phired) - double(s.PHITHR), 0.0));
           const double decl =
               w.release_memo[memo_index(i, j, k)](double(phired) / double(phio), double(s.DECLEXP));
-          const float g = static_cast<float>(decl * double(s.KDECLOG) * dt * double(e));
+          const real g = static_cast<real>(decl * double(s.KDECLOG) * dt * double(e));
           // The declogged amount r DT is g, but at most all of it in one step.
-          const float r = g > 1.0f ? static_cast<float>(1.0 / dt)
-                                   : static_cast<float>(decl * double(s.KDECLOG) * double(e));
+          const real r = g > 1 ? static_cast<real>(1.0 / dt)
+                               : static_cast<real>(decl * double(s.KDECLOG) * double(e));
           phired =
-              static_cast<float>((deposit * double(phi) / double(s.RHOMIC) +
-                                  (double(mu) - double(s.KDECAY)) * double(phired) - double(r)) *
-                                     dt +
-                                 double(phired));
-          if (phired < 0.0f) phired = 0.0f;
+              static_cast<real>((deposit * double(phi) / double(s.RHOMIC) +
+                                 (double(mu) - double(s.KDECAY)) * double(phired) - double(r)) *
+                                    dt +
+                                double(phired));
+          if (phired < 0) phired = 0;
         }
         // The open pore space never falls below 37 % of the as-read porosity.
-        const double cap = double(0.63f) * double(phio);
-        if (double(phired) > cap) phired = static_cast<float>(cap);
+        const double cap = double(real(0.63)) * double(phio);
+        if (double(phired) > cap) phired = static_cast<real>(cap);
         phi = phio - phired;
 
-        s.KFAC(i, j, k) = static_cast<float>(
+        s.KFAC(i, j, k) = static_cast<real>(
             w.kfac_memo[memo_index(i, j, k)](10.0, double(phired) * double(s.PERMFAC)));
-        if (s.KFAC(i, j, k) > 1.0f) s.TREFRESH = 2.0f;
+        if (s.KFAC(i, j, k) > 1) s.TREFRESH = real(2.0);
 
         // Gas from the nutrient consumed by suspended and retained microbes (negative: a
         // source). QGB is left to the driver, which takes QGMIC into it at the end of the step.
-        const float vb = static_cast<float>(double(s.DY(i, j, k)) * double(s.DZ(i, j, k)) *
-                                            double(s.DX(i, j, k)));
+        const real vb = static_cast<real>(double(s.DY(i, j, k)) * double(s.DZ(i, j, k)) *
+                                          double(s.DX(i, j, k)));
         s.QGMIC(i, j, k) =
-            static_cast<float>(-((((double(s.SW(i, j, k)) * double(s.CMIC(i, j, k)) * double(phi) +
-                                    double(phired) * double(s.RHOMIC)) *
-                                   double(s.GASNUT)) *
-                                  double(mu)) /
-                                 double(s.YIELD)) *
-                               double(vb));
+            static_cast<real>(-((((double(s.SW(i, j, k)) * double(s.CMIC(i, j, k)) * double(phi) +
+                                   double(phired) * double(s.RHOMIC)) *
+                                  double(s.GASNUT)) *
+                                 double(mu)) /
+                                double(s.YIELD)) *
+                              double(vb));
       }
     }
   }
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -3,7 +3,7 @@
 
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // Advances the nutrient, then the microbe, over the accepted step DELT, then the clogging.
 void advance_microbial_system(Domain& s);
@@ -22,4 +22,4 @@ inline int memo_index(int i, int j, int k) {
   return Grid::index(i, j, k);
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

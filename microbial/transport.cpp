@@ -8,7 +8,7 @@
 #include "microbial/microbial.h"
 #include "recordio/run_error.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
@@ -20,9 +20,9 @@ namespace {
 }
 
 // Monod growth rate; no growth where there is no nutrient (also when KHALF is 0).
-float monod_rate(const Domain& s, float cnut) {
-  if (cnut == 0.0f) return 0.0f;
-  return static_cast<float>(double(cnut) * double(s.MUMAX) / (double(cnut) + double(s.KHALF)));
+real monod_rate(const Domain& s, real cnut) {
+  if (cnut == 0) return 0;
+  return static_cast<real>(double(cnut) * double(s.MUMAX) / (double(cnut) + double(s.KHALF)));
 }
 
 // One direction of a block's stencil: the line length and the block's place on it, the step
@@ -31,11 +31,11 @@ float monod_rate(const Domain& s, float cnut) {
 struct Axis {
   int n;
   int pos;
-  float r;
-  float a;
-  float d;
-  float* lo;
-  float* hi;
+  real r;
+  real a;
+  real d;
+  real* lo;
+  real* hi;
   int di, dj, dk;
 };
 
@@ -57,83 +57,81 @@ void build_transport_equations(Domain& s, int component) {
   for (int k = 1; k <= s.NZ; ++k) {
     for (int j = 1; j <= s.NY; ++j) {
       for (int i = 1; i <= s.NX; ++i) {
-        if (!(s.PHIO(i, j, k) > 0.0f))
-          throw_block_fault(s, "porosity PHIO not above zero", i, j, k);
-        const float phi = s.PHIO(i, j, k) - s.PHIRED(i, j, k);
-        const float sw = s.SW(i, j, k);
+        if (!(s.PHIO(i, j, k) > 0)) throw_block_fault(s, "porosity PHIO not above zero", i, j, k);
+        const real phi = s.PHIO(i, j, k) - s.PHIRED(i, j, k);
+        const real sw = s.SW(i, j, k);
         if (double(phi) * double(sw) == 0.0) {
           throw_block_fault(s, "zero water-filled porosity", i, j, k);
         }
-        const float cnut = s.CNUT(i, j, k);
-        const float mu = monod_rate(s, cnut);
-        const float vwx = s.VWX(i, j, k), vwy = s.VWY(i, j, k), vwz = s.VWZ(i, j, k);
-        const float dx = s.DX(i, j, k), dy = s.DY(i, j, k), dz = s.DZ(i, j, k);
+        const real cnut = s.CNUT(i, j, k);
+        const real mu = monod_rate(s, cnut);
+        const real vwx = s.VWX(i, j, k), vwy = s.VWY(i, j, k), vwz = s.VWZ(i, j, k);
+        const real dx = s.DX(i, j, k), dy = s.DY(i, j, k), dz = s.DZ(i, j, k);
 
         // Advection: the water flux, and for the microbe the chemotactic drift up the nutrient
         // gradient where there is nutrient.
-        float ux = vwx, uy = vwy, uz = vwz;
-        if (microbe && cnut > 0.0f) {
-          auto gradient = [&](int n, int pos, float width, int di, int dj, int dk) -> float {
-            if (n == 1) return 0.0f;
+        real ux = vwx, uy = vwy, uz = vwz;
+        if (microbe && cnut > 0) {
+          auto gradient = [&](int n, int pos, real width, int di, int dj, int dk) -> real {
+            if (n == 1) return 0;
             auto cn = [&](int t) { return double(s.CNUT(i + t * di, j + t * dj, k + t * dk)); };
-            if (pos == 1) return static_cast<float>((cn(1) - cn(0)) / double(width));
-            if (pos == n) return static_cast<float>((cn(0) - cn(-1)) / double(width));
-            return static_cast<float>((cn(1) - cn(-1)) / double(width) / 2.0);
+            if (pos == 1) return static_cast<real>((cn(1) - cn(0)) / double(width));
+            if (pos == n) return static_cast<real>((cn(0) - cn(-1)) / double(width));
+            return static_cast<real>((cn(1) - cn(-1)) / double(width) / 2.0);
           };
-          const float gx = gradient(s.NX, i, dx, 1, 0, 0);
-          const float gy = gradient(s.NY, j, dy, 0, 1, 0);
-          const float gz = gradient(s.NZ, k, dz, 0, 0, 1);
-          ux = static_cast<float>(double(vwx) + double(s.CHEMO) * double(gx) / double(cnut));
-          uy = static_cast<float>(double(vwy) + double(s.CHEMO) * double(gy) / double(cnut));
-          uz = static_cast<float>(double(vwz) + double(s.CHEMO) * double(gz) / double(cnut));
+          const real gx = gradient(s.NX, i, dx, 1, 0, 0);
+          const real gy = gradient(s.NY, j, dy, 0, 1, 0);
+          const real gz = gradient(s.NZ, k, dz, 0, 0, 1);
+          ux = static_cast<real>(double(vwx) + double(s.CHEMO) * double(gx) / double(cnut));
+          uy = static_cast<real>(double(vwy) + double(s.CHEMO) * double(gy) / double(cnut));
+          uz = static_cast<real>(double(vwz) + double(s.CHEMO) * double(gz) / double(cnut));
         }
 
-        auto step_r = [&](float width) {
-          return static_cast<float>(dt / double(width) / double(width) / 2.0);
+        auto step_r = [&](real width) {
+          return static_cast<real>(dt / double(width) / double(width) / 2.0);
         };
-        auto step_a = [&](float u, float width) {
-          return static_cast<float>(dt * double(u) / double(width) / 4.0 / double(phi) /
-                                    double(sw));
+        auto step_a = [&](real u, real width) {
+          return static_cast<real>(dt * double(u) / double(width) / 4.0 / double(phi) / double(sw));
         };
-        const float rx = step_r(dx), ax = step_a(ux, dx);
-        const float ry = step_r(dy), ay = step_a(uy, dy);
-        const float rz = step_r(dz), az = step_a(uz, dz);
+        const real rx = step_r(dx), ax = step_a(ux, dx);
+        const real ry = step_r(dy), ay = step_a(uy, dy);
+        const real rz = step_r(dz), az = step_a(uz, dz);
 
         // Dispersion: molecular input values plus mechanical dispersion of the water velocity
         // (chemotaxis excluded), scaled by the as-read porosity.
-        float ddx = s.DISP(1, component), ddy = s.DISP(2, component), ddz = s.DISP(3, component);
+        real ddx = s.DISP(1, component), ddy = s.DISP(2, component), ddz = s.DISP(3, component);
         const double x2 = double(vwx) * vwx, y2 = double(vwy) * vwy, z2 = double(vwz) * vwz;
-        const float wv = static_cast<float>(w.speed_memo[memo_index(i, j, k)](z2 + y2 + x2, 0.5));
-        const float q = static_cast<float>(double(wv) * double(s.PHIO(i, j, k)) * double(sw));
-        if (q != 0.0f) {
+        const real wv = static_cast<real>(w.speed_memo[memo_index(i, j, k)](z2 + y2 + x2, 0.5));
+        const real q = static_cast<real>(double(wv) * double(s.PHIO(i, j, k)) * double(sw));
+        if (q != 0) {
           const double al = s.ALPHAL, at = s.ALPHAT;
-          ddx = static_cast<float>(double(ddx) + (at * (z2 + y2) + al * x2) / double(q));
-          ddy = static_cast<float>(double(ddy) + (at * (z2 + x2) + al * y2) / double(q));
-          ddz = static_cast<float>(double(ddz) + (at * (y2 + x2) + al * z2) / double(q));
-          const float dxy = static_cast<float>(std::fabs(double(vwy) * vwx) * (al - at) / q);
-          const float dxz = static_cast<float>(std::fabs(double(vwz) * vwx) * (al - at) / q);
-          const float dyz = static_cast<float>(std::fabs(double(vwy) * vwz) * (al - at) / q);
-          ddx = static_cast<float>(double(ddx) + dxz + dxy);
-          ddy = static_cast<float>(double(ddy) + dyz + dxy);
-          ddz = static_cast<float>(double(ddz) + dyz + dxz);
+          ddx = static_cast<real>(double(ddx) + (at * (z2 + y2) + al * x2) / double(q));
+          ddy = static_cast<real>(double(ddy) + (at * (z2 + x2) + al * y2) / double(q));
+          ddz = static_cast<real>(double(ddz) + (at * (y2 + x2) + al * z2) / double(q));
+          const real dxy = static_cast<real>(std::fabs(double(vwy) * vwx) * (al - at) / q);
+          const real dxz = static_cast<real>(std::fabs(double(vwz) * vwx) * (al - at) / q);
+          const real dyz = static_cast<real>(std::fabs(double(vwy) * vwz) * (al - at) / q);
+          ddx = static_cast<real>(double(ddx) + dxz + dxy);
+          ddy = static_cast<real>(double(ddy) + dyz + dxy);
+          ddz = static_cast<real>(double(ddz) + dyz + dxz);
         }
         if (microbe) {
-          ddx = static_cast<float>(double(ddx) + s.TUMBLE);
-          ddy = static_cast<float>(double(ddy) + s.TUMBLE);
-          ddz = static_cast<float>(double(ddz) + s.TUMBLE);
+          ddx = static_cast<real>(double(ddx) + s.TUMBLE);
+          ddy = static_cast<real>(double(ddy) + s.TUMBLE);
+          ddz = static_cast<real>(double(ddz) + s.TUMBLE);
         }
 
-        float& mw = w.MW(i, j, k);
-        float& me = w.ME(i, j, k);
-        float& ms = w.MS(i, j, k);
-        float& mn = w.MN(i, j, k);
-        float& mt = w.MT(i, j, k);
-        float& mb = w.MB(i, j, k);
-        float& md = w.MD(i, j, k);
-        float& mr = w.MR(i, j, k);
-        mw = me = ms = mn = mt = mb = 0.0f;
-        md = -1.0f;
-        mr = 0.0f;
+        real& mw = w.MW(i, j, k);
+        real& me = w.ME(i, j, k);
+        real& ms = w.MS(i, j, k);
+        real& mn = w.MN(i, j, k);
+        real& mt = w.MT(i, j, k);
+        real& mb = w.MB(i, j, k);
+        real& md = w.MD(i, j, k);
+        real& mr = w.MR(i, j, k);
+        mw = me = ms = mn = mt = mb = 0;
+        md = -1;
+        mr = 0;
 
         Axis axes[3] = {{s.NX, i, rx, ax, ddx, &mw, &me, 1, 0, 0},
                         {s.NY, j, ry, ay, ddy, &ms, &mn, 0, 1, 0},
@@ -145,7 +143,7 @@ void build_transport_equations(Domain& s, int component) {
         auto next = [&](const Axis& d, int t) -> double {
           return s.C(i + t * d.di, j + t * d.dj, base + k + t * d.dk);
         };
-        auto put = [](float& target, double value) { target = static_cast<float>(value); };
+        auto put = [](real& target, double value) { target = static_cast<real>(value); };
 
         // Interior terms: x, y, z.
 #pragma GCC unroll 3
@@ -169,8 +167,8 @@ void build_transport_equations(Domain& s, int component) {
             put(md, double(md) - 2.0 * double(d.a));  // two layers: vertical advection only
             continue;
           }
-          *d.lo = 0.0f;
-          if (d.a >= 0.0f) {
+          *d.lo = 0;
+          if (d.a >= 0) {
             put(*d.hi, -2.0 * d.r * double(d.d));
             put(md, double(md) + double(d.r) * double(d.d) - 2.0 * double(d.a));
             put(mr, double(mr) + r2d * next(d, 1) - r2d * along(d, 2));
@@ -192,8 +190,8 @@ void build_transport_equations(Domain& s, int component) {
             put(mr, double(mr) - 2.0 * double(d.a) * next(d, -1));
             continue;
           }
-          *d.hi = 0.0f;
-          if (d.a >= 0.0f) {
+          *d.hi = 0;
+          if (d.a >= 0) {
             put(*d.lo, 2.0 * double(d.a) - 2.0 * d.r * double(d.d));
             put(md, double(md) + double(d.r) * double(d.d));
             put(mr, double(mr) + 2.0 * (double(d.r) * double(d.d) - double(d.a)) * next(d, -1) -
@@ -218,26 +216,26 @@ void build_transport_equations(Domain& s, int component) {
               double(s.PHIRED(i, j, k)) * double(s.RHOMIC) / double(phi) / double(sw);
           put(mr, double(mr) +
                       ((retained + double(s.CMIC(i, j, k))) * double(mu) * dt) / double(s.YIELD));
-        } else if (s.PHIRED(i, j, k) != 0.0f) {
+        } else if (s.PHIRED(i, j, k) != 0) {
           // Release of retained microbes above the declogging threshold.
           const double ratio = double(s.PHIRED(i, j, k)) / double(s.PHIO(i, j, k));
-          const float f = static_cast<float>(
+          const real f = static_cast<real>(
               std::min(w.release_memo[memo_index(i, j, k)](ratio, double(s.DECLEXP)) *
                            double(s.KDECLOG) * dt,
                        1.0));
-          const float e =
-              static_cast<float>(std::max(double(s.PHIRED(i, j, k)) - double(s.PHITHR), 0.0));
+          const real e =
+              static_cast<real>(std::max(double(s.PHIRED(i, j, k)) - double(s.PHITHR), 0.0));
           put(mr, double(mr) - double(s.RHOMIC) * double(f) * double(e) / double(phi) / double(sw));
         }
 
         // Wells: production removes the block's start-of-step concentration, injection brings
         // the well's injected concentration, both at the rate QWB / (VB phi Sw).
-        const float qwb = s.QWB(i, j, k);
-        if (qwb != 0.0f) {
-          const float vb = static_cast<float>(double(dy) * double(dx) * double(dz));
+        const real qwb = s.QWB(i, j, k);
+        if (qwb != 0) {
+          const real vb = static_cast<real>(double(dy) * double(dx) * double(dz));
           const double rate = double(qwb) / double(vb) / double(phi) / double(sw);
           double cin = c0;
-          if (qwb < 0.0f) {
+          if (qwb < 0) {
             const int well = s.BLKWELL(i, j, k);
             if (well < 1 || well > kMaxWells) {
               throw_block_fault(s, "water injection without a completed well", i, j, k);
@@ -262,8 +260,8 @@ void advance_microbial_system(Domain& s) {
     for (int k = 1; k <= s.NZ; ++k) {
       for (int j = 1; j <= s.NY; ++j) {
         for (int i = 1; i <= s.NX; ++i) {
-          const float x = w.MX(i, j, k);
-          s.C(i, j, base + k) = x < 0.0f ? 0.0f : x;
+          const real x = w.MX(i, j, k);
+          s.C(i, j, base + k) = x < 0 ? 0 : x;
         }
       }
     }
@@ -271,4 +269,4 @@ void advance_microbial_system(Domain& s) {
   update_clogging(s);
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

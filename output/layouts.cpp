@@ -12,7 +12,7 @@
 #include "state/run_files.h"
 #include "state/version.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 using recordio::Format;
@@ -108,4 +108,4 @@ std::string layouts_json() {
   return j.text;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quelm {
+#include "state/real.h"
+
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace layouts {
 
 // clang-format off
@@ -53,4 +55,4 @@ inline constexpr int kListedSnapshots = 999;
 // The JSON document of `quelm --layouts`.
 std::string layouts_json();
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

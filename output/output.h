@@ -6,10 +6,10 @@
 #include "recordio/recordio.h"
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // Summary block (n != 1) or initial arrays (n = 1), the selected maps and the closing line.
-void print_report(Domain& s, int n, float step, recordio::OutputUnit& report);
+void print_report(Domain& s, int n, real step, recordio::OutputUnit& report);
 // Writes the snapshot file of NSNAP and adds 1 to NSNAP.
 void write_saturation_snapshot(Domain& s);
 // Name of snapshot file `nsnap`: prefix, "SO", two digits (three from 100 on), ".DAT".
@@ -19,4 +19,4 @@ std::string snapshot_file_name(const Domain& s, int nsnap);
 // when fully written, and an existing RESTAR3C.DAT is refused.
 void write_restart_deck(const Domain& s, recordio::InputUnit& deck, recordio::OutputUnit& restart);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -8,7 +8,7 @@
 #include "output/output.h"
 #include "state/report_formats.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 using recordio::Format;
@@ -16,11 +16,11 @@ using recordio::OutputUnit;
 
 // The largest signed change of one array and the block where it was found.
 struct LargestChange {
-  float value = 0.0f;
+  real value = 0;
   output::BlockPosition& at;
 
   // Strictly larger in magnitude only: on a tie the block met first (K, J, I order) stays.
-  void offer(float change, int i, int j, int k) {
+  void offer(real change, int i, int j, int k) {
     if (std::fabs(change) > std::fabs(value)) {
       value = change;
       at = {i, j, k};
@@ -28,8 +28,8 @@ struct LargestChange {
   }
 };
 
-float change(float now, float before) {
-  return static_cast<float>(double(now) - double(before));
+real change(real now, real before) {
+  return static_cast<real>(double(now) - double(before));
 }
 
 // One map: its heading, the per-layer header or not, the row format and where a row starts.
@@ -38,35 +38,35 @@ struct MapDescriptor {
   const Format& heading;
   const Format& row;
   bool layer_headers;
-  const float* (*row_start)(const Domain& s, int j, int k);
+  const real* (*row_start)(const Domain& s, int j, int k);
 };
 
 const Format& kLayerHeader = formats::layer_header();
 const Format kPressureRow{"(5X,20F6.0)"};
 const Format kSaturationRow{"(5X,20F6.3)"};
 
-const float* pressure_row(const Domain& s, int j, int k) {
+const real* pressure_row(const Domain& s, int j, int k) {
   return &s.P(1, j, k);
 }
-const float* oil_row(const Domain& s, int j, int k) {
+const real* oil_row(const Domain& s, int j, int k) {
   return &s.SO(1, j, k);
 }
-const float* water_row(const Domain& s, int j, int k) {
+const real* water_row(const Domain& s, int j, int k) {
   return &s.SW(1, j, k);
 }
-const float* gas_row(const Domain& s, int j, int k) {
+const real* gas_row(const Domain& s, int j, int k) {
   return &s.SG(1, j, k);
 }
-const float* bubble_row(const Domain& s, int j, int k) {
+const real* bubble_row(const Domain& s, int j, int k) {
   return &s.PBUB(1, j, k);
 }
-const float* nutrient_row(const Domain& s, int j, int k) {
+const real* nutrient_row(const Domain& s, int j, int k) {
   return &s.C(1, j, k);
 }
-const float* microbe_row(const Domain& s, int j, int k) {
+const real* microbe_row(const Domain& s, int j, int k) {
   return &s.C(1, j, s.NZ + k);
 }
-const float* phired_row(const Domain& s, int j, int k) {
+const real* phired_row(const Domain& s, int j, int k) {
   return &s.PHIRED(1, j, k);
 }
 
@@ -75,7 +75,7 @@ void write_map(const Domain& s, const MapDescriptor& map, OutputUnit& report) {
   for (int k = 1; k <= s.NZ; ++k) {
     if (map.layer_headers) report.write(kLayerHeader, k);
     for (int j = 1; j <= s.NY; ++j)
-      report.write(map.row, std::span<const float>(map.row_start(s, j, k), s.NX));
+      report.write(map.row, std::span<const real>(map.row_start(s, j, k), s.NX));
   }
 }
 
@@ -113,9 +113,9 @@ const MapDescriptor kConcentrationMaps[] = {
     {"PHIRED", kPhiredHeading, kPhiredRow, false, phired_row},
 };
 
-void write_summary_block(Domain& s, int n, float step, OutputUnit& report) {
+void write_summary_block(Domain& s, int n, real step, OutputUnit& report) {
   output::Work& w = s.output_work;
-  LargestChange dp{0.0f, w.dp}, dso{0.0f, w.dso}, dsw{0.0f, w.dsw}, dsg{0.0f, w.dsg};
+  LargestChange dp{0, w.dp}, dso{0, w.dso}, dsw{0, w.dsw}, dsg{0, w.dsg};
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
@@ -137,7 +137,7 @@ void write_summary_block(Domain& s, int n, float step, OutputUnit& report) {
                w.dsw.i, w.dsw.j, w.dsw.k, dsw.value,
                s.MBO, s.MBG, s.MBW, s.QORATE, s.CUMO, s.QGRATE, s.CUMG, s.QWRATE, s.CUMW);
   // The producing GOR is held in MSCF/STB and shown in SCF/STB.
-  const float gor_scf = static_cast<float>(double(s.GOR) * 1000.0);
+  const real gor_scf = static_cast<real>(double(s.GOR) * 1000.0);
   report.write(QFMT(layouts::kSummaryBlockPart2),
                s.QGIRATE, s.CUMGI, s.QWIRATE, s.CUMWI, s.WOR, s.CWOR, gor_scf, s.CGOR);
   // clang-format on
@@ -145,7 +145,7 @@ void write_summary_block(Domain& s, int n, float step, OutputUnit& report) {
 
 }  // namespace
 
-void print_report(Domain& s, int n, float step, OutputUnit& report) {
+void print_report(Domain& s, int n, real step, OutputUnit& report) {
   if (n != 1) write_summary_block(s, n, step, report);
   if (n == 1 && s.PINIT == 0) report.write(QFMT("(/,/,T15,7('*'),' INITIAL ARRAYS ',7('*'),/,/)"));
 
@@ -169,4 +169,4 @@ std::vector<MapLayout> report_map_layouts() {
   return out;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -6,7 +6,7 @@
 
 #include "output/output.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 using recordio::Format;
@@ -51,15 +51,15 @@ const RestartArray kRestartArrays[] = {
 
 // The edited value fills its whole field (no leading blank), so it would run into its left
 // neighbour and the list-directed reader of the new deck would take the two as one value.
-bool fills_field(float v, int width, int decimals) {
+bool fills_field(real v, int width, int decimals) {
   return recordio::edit_fixed(v, width, decimals).front() != ' ';
 }
 
 // One row of NX values, ten to a card. A value that fills its field gets one blank before it,
 // so that every value stays separated; the card grows longer, the card count does not change.
-void write_row(OutputUnit& out, const RestartArray& a, std::span<const float> row) {
+void write_row(OutputUnit& out, const RestartArray& a, std::span<const real> row) {
   bool mend = false;
-  for (float v : row) mend = mend || fills_field(v, a.width, a.decimals);
+  for (real v : row) mend = mend || fills_field(v, a.width, a.decimals);
   if (!mend) {
     out.write(a.row, row);
     return;
@@ -95,7 +95,7 @@ void write_restart_deck(const Domain& s, recordio::InputUnit& deck, OutputUnit& 
   for (const RestartArray& a : kRestartArrays)
     for (int k = 1; k <= s.NZ; ++k)
       for (int j = 1; j <= s.NY; ++j)
-        write_row(restart, a, std::span<const float>(&(s.*a.grid)(1, j, k), s.NX));
+        write_row(restart, a, std::span<const real>(&(s.*a.grid)(1, j, k), s.NX));
 
   for (int line = 0; line < s.ic_lines; ++line) read_card(deck, card);
 
@@ -108,4 +108,4 @@ void write_restart_deck(const Domain& s, recordio::InputUnit& deck, OutputUnit& 
   restart.close();
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

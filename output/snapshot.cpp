@@ -8,7 +8,7 @@
 #include "output/output.h"
 #include "state/run_files.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 std::string snapshot_file_name(const Domain& s, int nsnap) {
   return snapshot_file_name(s.SNAPPREFIX, nsnap);
@@ -19,9 +19,9 @@ void write_saturation_snapshot(Domain& s) {
   unit.open(snapshot_file_name(s, s.NSNAP), recordio::Status::kUnknown);
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
-      unit.write(QFMT("(10F7.3)"), std::span<const float>(&s.SO(1, j, k), s.NX));
+      unit.write(QFMT("(10F7.3)"), std::span<const real>(&s.SO(1, j, k), s.NX));
   unit.close();
   ++s.NSNAP;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -4,23 +4,23 @@
 #include "output/layouts.h"
 #include "state/report_formats.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 // Surface rates of one completion block: oil and water STB/D, gas MCF/D.
 struct CompletionRates {
-  float qo, qw, qg;
+  real qo, qw, qg;
 };
 
 CompletionRates completion_rates(const Domain& s, int w, int k) {
   const int i = s.IW(w), j = s.JW(w);
-  return {static_cast<float>(double(s.QOB(i, j, k)) * double(s.CBBL)),
-          static_cast<float>(double(s.QWB(i, j, k)) * double(s.CBBL)),
-          static_cast<float>(double(s.QGB(i, j, k)) * double(0.001f))};
+  return {static_cast<real>(double(s.QOB(i, j, k)) * double(s.CBBL)),
+          static_cast<real>(double(s.QWB(i, j, k)) * double(s.CBBL)),
+          static_cast<real>(double(s.QGB(i, j, k)) * double(real(0.001)))};
 }
 
-float accumulate(float total, float value) {
-  return static_cast<float>(double(total) + double(value));
+real accumulate(real total, real value) {
+  return static_cast<real>(double(total) + double(value));
 }
 
 }  // namespace
@@ -36,21 +36,21 @@ void report_wells(Domain& s) {
       s.QGBP(i, j, k) = s.QGB(i, j, k);
       const CompletionRates q = completion_rates(s, w, k);
       s.CUMOW(w, k) =
-          static_cast<float>(double(s.CUMOW(w, k)) + delt * double(q.qo) * double(0.001f));
+          static_cast<real>(double(s.CUMOW(w, k)) + delt * double(q.qo) * double(real(0.001)));
       s.CUMWW(w, k) =
-          static_cast<float>(double(s.CUMWW(w, k)) + delt * double(q.qw) * double(0.001f));
+          static_cast<real>(double(s.CUMWW(w, k)) + delt * double(q.qw) * double(real(0.001)));
       s.CUMGW(w, k) =
-          static_cast<float>(double(s.CUMGW(w, k)) + delt * double(q.qg) * double(0.001f));
+          static_cast<real>(double(s.CUMGW(w, k)) + delt * double(q.qg) * double(real(0.001)));
     }
   }
 }
 
 void write_well_report(const Domain& s, recordio::OutputUnit& report) {
-  float oil = 0, gas = 0, water = 0, cum_oil = 0, cum_gas = 0, cum_water = 0;
+  real oil = 0, gas = 0, water = 0, cum_oil = 0, cum_gas = 0, cum_water = 0;
   for (int w = 1; w <= s.NVW; ++w) {
     // Per well, not per completion: a completion without oil shows the ratios of the well's
     // previous completion.
-    float gorw = 0.0f, worw = 0.0f;
+    real gorw = 0, worw = 0;
     for (int k = s.KTOP(w); k <= s.KTOP(w) + s.NLAY(w) - 1; ++k) {
       // The headings belong to the first completion of the first well.
       if (w == 1 && k == s.KTOP(w)) {
@@ -61,9 +61,9 @@ void write_well_report(const Domain& s, recordio::OutputUnit& report) {
         // clang-format on
       }
       const CompletionRates q = completion_rates(s, w, k);
-      if (q.qo != 0.0f) {
-        gorw = static_cast<float>(double(q.qg) * 1000.0 / double(q.qo));
-        worw = static_cast<float>(double(q.qw) / double(q.qo));
+      if (q.qo != 0) {
+        gorw = static_cast<real>(double(q.qg) * 1000.0 / double(q.qo));
+        worw = static_cast<real>(double(q.qw) / double(q.qo));
       }
       const std::array<char, 5>& id = s.WELLID[static_cast<std::size_t>(w - 1)];
       report.write(QFMT(layouts::kWellRow), std::string_view(id.data(), id.size()), s.IW(w),
@@ -93,11 +93,10 @@ void write_summary_heading(const Domain& s, recordio::OutputUnit& summary) {
 void write_summary_line(const Domain& s, recordio::OutputUnit& summary) {
   // Recovery as a fraction of the initial oil in place (held in million STB); a deck without
   // oil shows zero recovery instead of 0/0.
-  const float rec =
-      s.OIPI == 0.0f ? 0.0f : static_cast<float>(double(s.CUMO) / double(s.OIPI) / 1000000.0);
+  const real rec = s.OIPI == 0 ? 0 : static_cast<real>(double(s.CUMO) / double(s.OIPI) / 1000000.0);
   // The values end the record after the injection rate; the last three fields are not reached.
   summary.write(QFMT(layouts::kSummaryLine), s.N, s.TIME, s.PAVG, s.QORATE, s.CUMO, s.QGRATE,
                 s.CUMG, rec, s.QWRATE, s.CUMW, s.WOR, s.PVINJ, s.QWIRATE);
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -4,7 +4,7 @@
 #include "recordio/recordio.h"
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // Completion cumulatives and the copy of the completion-block rates into QOBP, QWBP, QGBP.
 void report_wells(Domain& s);
@@ -13,4 +13,4 @@ void write_well_report(const Domain& s, recordio::OutputUnit& report);
 void write_summary_heading(const Domain& s, recordio::OutputUnit& summary);
 void write_summary_line(const Domain& s, recordio::OutputUnit& summary);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -5,47 +5,46 @@
 
 #include "pressure/pressure.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 constexpr int kLine = kMaxNX;  // one x-line of blocks
 }  // namespace
 
-int solve_tridiagonal(int n, const float* a, const float* d, const float* c, const float* r,
-                      float* x) {
+int solve_tridiagonal(int n, const real* a, const real* d, const real* c, const real* r, real* x) {
   if (n < 1 || n > kLine) throw std::logic_error("solve_tridiagonal: line length out of range");
-  float w[kLine], g[kLine], q[kLine];
+  real w[kLine], g[kLine], q[kLine];
   // Elimination without pivoting; a zero pivot is reported before it would divide.
   w[0] = d[0];
-  if (w[0] == 0.0f) return 1;
-  g[0] = static_cast<float>(double(r[0]) / double(d[0]));
+  if (w[0] == 0) return 1;
+  g[0] = static_cast<real>(double(r[0]) / double(d[0]));
   for (int i = 0; i < n - 1; ++i) {
-    q[i] = static_cast<float>(double(c[i]) / double(w[i]));
-    w[i + 1] = static_cast<float>(double(d[i + 1]) - double(a[i + 1]) * double(q[i]));
-    if (w[i + 1] == 0.0f) return i + 2;
+    q[i] = static_cast<real>(double(c[i]) / double(w[i]));
+    w[i + 1] = static_cast<real>(double(d[i + 1]) - double(a[i + 1]) * double(q[i]));
+    if (w[i + 1] == 0) return i + 2;
   }
   for (int i = 1; i < n; ++i)
-    g[i] = static_cast<float>((double(r[i]) - double(a[i]) * double(g[i - 1])) / double(w[i]));
+    g[i] = static_cast<real>((double(r[i]) - double(a[i]) * double(g[i - 1])) / double(w[i]));
   x[n - 1] = g[n - 1];
   for (int i = n - 2; i >= 0; --i)
-    x[i] = static_cast<float>(double(g[i]) - double(q[i]) * double(x[i + 1]));
+    x[i] = static_cast<real>(double(g[i]) - double(q[i]) * double(x[i + 1]));
   return 0;
 }
 
 LsorOutcome solve_pressure_lsor(Domain& s, int n) {
-  float pold[kLine], sub[kLine], diag[kLine], sup[kLine], rhs[kLine], x[kLine];
+  real pold[kLine], sub[kLine], diag[kLine], sup[kLine], rhs[kLine], x[kLine];
   LsorOutcome out;
   int iter = 0;
-  float dmax = 1.0f, rho1 = 0.0f, theta = 0.0f;
+  real dmax = 1, rho1 = 0, theta = 0;
   for (;;) {
-    const float w = static_cast<float>(1.0 - double(s.OMEGA));
-    const float dmax_prev = dmax;
-    const float theta_prev = theta;
+    const real w = static_cast<real>(1.0 - double(s.OMEGA));
+    const real dmax_prev = dmax;
+    const real theta_prev = theta;
     if (iter >= s.MITR) {
       out = {iter, dmax, theta, rho1, false};
       return out;
     }
     ++iter;
-    dmax = 0.0f;
+    dmax = 0;
     for (int k = 1; k <= s.NZ; ++k) {
       for (int j = 1; j <= s.NY; ++j) {
         // Neighbouring lines outside the grid are replaced by the line itself; their
@@ -61,12 +60,12 @@ LsorOutcome solve_pressure_lsor(Domain& s, int n) {
           rhs[l] = s.B(i, j, k);
           if (s.NY != 1)
             rhs[l] =
-                static_cast<float>(double(rhs[l]) - double(s.P(i, jm, k)) * double(s.AS(i, j, k)) -
-                                   double(s.P(i, jp, k)) * double(s.AN(i, j, k)));
+                static_cast<real>(double(rhs[l]) - double(s.P(i, jm, k)) * double(s.AS(i, j, k)) -
+                                  double(s.P(i, jp, k)) * double(s.AN(i, j, k)));
           if (s.NZ != 1)
             rhs[l] =
-                static_cast<float>(double(rhs[l]) - double(s.AT(i, j, k)) * double(s.P(i, j, km)) -
-                                   double(s.P(i, j, kp)) * double(s.AB(i, j, k)));
+                static_cast<real>(double(rhs[l]) - double(s.AT(i, j, k)) * double(s.P(i, j, km)) -
+                                  double(s.P(i, j, kp)) * double(s.AB(i, j, k)));
         }
         const int pivot = solve_tridiagonal(s.NX, sub, diag, sup, rhs, x);
         if (pivot != 0)
@@ -75,22 +74,22 @@ LsorOutcome solve_pressure_lsor(Domain& s, int n) {
               std::to_string(pivot) + "," + std::to_string(j) + "," + std::to_string(k) + ")");
         for (int i = 1; i <= s.NX; ++i) {
           const int l = i - 1;
-          const float p =
-              static_cast<float>(double(pold[l]) * double(w) + double(s.OMEGA) * double(x[l]));
+          const real p =
+              static_cast<real>(double(pold[l]) * double(w) + double(s.OMEGA) * double(x[l]));
           s.P(i, j, k) = p;
-          const float change = static_cast<float>(std::fabs(double(p) - double(pold[l])));
+          const real change = static_cast<real>(std::fabs(double(p) - double(pold[l])));
           if (change > dmax) dmax = change;
         }
       }
     }
     // Re-estimate OMEGA from the observed convergence ratio. A previous DMAX of zero gives no
     // ratio, and a zero ratio gives no spectral radius: both are skipped.
-    if (s.TOL1 != 0.0f && dmax_prev != 0.0f) {
-      theta = static_cast<float>(double(dmax) / double(dmax_prev));
-      if (theta != 0.0f && std::fabs(double(theta) - double(theta_prev)) <= double(s.TOL1)) {
+    if (s.TOL1 != 0 && dmax_prev != 0) {
+      theta = static_cast<real>(double(dmax) / double(dmax_prev));
+      if (theta != 0 && std::fabs(double(theta) - double(theta_prev)) <= double(s.TOL1)) {
         const double om = s.OMEGA, th = theta;
-        rho1 = static_cast<float>(((om - 1.0 + th) * (th + (om - 1.0))) / ((om * om) * th));
-        if (rho1 < 1.0f) s.OMEGA = static_cast<float>(2.0 / (std::sqrt(1.0 - double(rho1)) + 1.0));
+        rho1 = static_cast<real>(((om - 1.0 + th) * (th + (om - 1.0))) / ((om * om) * th));
+        if (rho1 < 1) s.OMEGA = static_cast<real>(2.0 / (std::sqrt(1.0 - double(rho1)) + 1.0));
       }
     }
     if (dmax <= s.TOL) {
@@ -117,4 +116,4 @@ void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,
   // clang-format on
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

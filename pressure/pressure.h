@@ -4,10 +4,10 @@
 #include "recordio/recordio.h"
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // Fills AW..AB, E, B, GO, GW, GG, RHSQ and the twelve face products for every block.
-void assemble_pressure_equation(Domain& s, float rdelt, float grav);
+void assemble_pressure_equation(Domain& s, real rdelt, real grav);
 // Mobility listing of the last assembly (debug switch on), block by block.
 void write_mobility_listing(const Domain& s, recordio::OutputUnit& report);
 // Coefficient listing when step n is a listing step (1, NSTEPMAX or the next listing step).
@@ -15,9 +15,9 @@ void write_coefficient_listing(const Domain& s, int n, recordio::OutputUnit& rep
 
 struct LsorOutcome {
   int iterations = 0;
-  float dmax = 0;
-  float theta = 0;
-  float rho1 = 0;
+  real dmax = 0;
+  real theta = 0;
+  real rho1 = 0;
   bool converged = false;
 };
 
@@ -30,7 +30,6 @@ void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,
 // A(i) x(i-1) + d(i) x(i) + c(i) x(i+1) = r(i), i = 1..n (arrays 0-based here: a[0] and
 // c[n-1] are not referenced; 1 <= n <= 50). Returns 0, or the 1-based row of the first zero
 // pivot, in which case x is not written.
-int solve_tridiagonal(int n, const float* a, const float* d, const float* c, const float* r,
-                      float* x);
+int solve_tridiagonal(int n, const real* a, const real* d, const real* c, const real* r, real* x);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -4,7 +4,7 @@
 #include "pressure/pressure.h"
 #include "properties/table_lookup.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 using pressure::BlockProperties;
@@ -26,7 +26,7 @@ constexpr std::array<FaceDef, pressure::kFaces> kFaceDefs = {{
 }};
 
 // Transmissibility of face f of block (i,j,k): the face entry at index n lies between n-1 and n.
-float face_transmissibility(const Domain& s, int f, int i, int j, int k) {
+real face_transmissibility(const Domain& s, int f, int i, int j, int k) {
   switch (f) {
     case 0:
       return s.TX(i, j, k);
@@ -47,8 +47,8 @@ float face_transmissibility(const Domain& s, int f, int i, int j, int k) {
 // block's state, so one evaluation serves the block and every face that sees it as neighbour.
 void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k,
                                BlockProperties& b) {
-  const float p = s.P(i, j, k);
-  const float pb = s.PBUB(i, j, k);
+  const real p = s.P(i, j, k);
+  const real pb = s.PBUB(i, j, k);
   const OilTable& o = s.oil;
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
@@ -70,11 +70,11 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, in
   interpolate_at(locate_in_table(axes.sat_o, s.SO(i, j, k)), rf.SAT.data(), rf.KRO.data(), b.KRO);
   interpolate_at(at_sw, rf.SAT.data(), rf.KRW.data(), b.KRW);
   interpolate_at(at_sg, rf.SAT.data(), rf.KRG.data(), b.KRG);
-  b.RHOOB = static_cast<float>((double(s.RHOG) * double(b.RSO) + double(s.RHOO)) /
-                               double(s.BOB(i, j, k)));
-  b.RHOWB = static_cast<float>((double(s.RHOG) * double(b.RSW) + double(s.RHOW)) /
-                               double(s.BWB(i, j, k)));
-  b.RHOGB = static_cast<float>(double(s.RHOG) / double(s.BGB(i, j, k)));
+  b.RHOOB =
+      static_cast<real>((double(s.RHOG) * double(b.RSO) + double(s.RHOO)) / double(s.BOB(i, j, k)));
+  b.RHOWB =
+      static_cast<real>((double(s.RHOG) * double(b.RSW) + double(s.RHOW)) / double(s.BWB(i, j, k)));
+  b.RHOGB = static_cast<real>(double(s.RHOG) / double(s.BGB(i, j, k)));
 }
 
 bool present(const Domain& s, int i, int j, int k) {
@@ -82,7 +82,7 @@ bool present(const Domain& s, int i, int j, int k) {
 }
 
 // Face terms, inflow terms and neighbour coefficients of block (i,j,k).
-void assemble_block(Domain& s, float grav, int i, int j, int k) {
+void assemble_block(Domain& s, real grav, int i, int j, int k) {
   pressure::Work& work = s.pressure_work;
   const int c = Grid::index(i, j, k);
   const BlockProperties& pc = work.props[c];
@@ -97,45 +97,45 @@ void assemble_block(Domain& s, float grav, int i, int j, int k) {
   for (int f = 0; f < pressure::kFaces; ++f) {
     const FaceDef& fd = kFaceDefs[f];
     const int ni = i + fd.di, nj = j + fd.dj, nk = k + fd.dk;
-    float tlo = 0, tlw = 0, a = 0;
+    real tlo = 0, tlw = 0, a = 0;
     // A face on the grid boundary couples to nothing, whatever its transmissibility holds.
     if (present(s, ni, nj, nk)) {
       const BlockProperties& pn = work.props[Grid::index(ni, nj, nk)];
-      const float gamma = static_cast<float>(
-          -(double(s.ELEV(ni, nj, nk)) - double(s.ELEV(i, j, k))) * double(grav));
-      const float ho = static_cast<float>((double(pn.RHOOB) + double(pc.RHOOB)) * gamma);
-      const float hw = static_cast<float>((double(pn.RHOWB) + double(pc.RHOWB)) * gamma +
-                                          double(pc.PCOW) - double(pn.PCOW));
-      const float hg = static_cast<float>((double(pn.RHOGB) + double(pc.RHOGB)) * gamma +
-                                          double(pn.PCGO) - double(pc.PCGO));
-      const float dp = static_cast<float>(double(s.P(ni, nj, nk)) - double(s.P(i, j, k)));
-      const float dphio = static_cast<float>(double(dp) + double(ho));
-      const float dphiw = static_cast<float>(double(dp) + double(hw));
-      const float dphig = static_cast<float>(double(dp) + double(hg));
+      const real gamma =
+          static_cast<real>(-(double(s.ELEV(ni, nj, nk)) - double(s.ELEV(i, j, k))) * double(grav));
+      const real ho = static_cast<real>((double(pn.RHOOB) + double(pc.RHOOB)) * gamma);
+      const real hw = static_cast<real>((double(pn.RHOWB) + double(pc.RHOWB)) * gamma +
+                                        double(pc.PCOW) - double(pn.PCOW));
+      const real hg = static_cast<real>((double(pn.RHOGB) + double(pc.RHOGB)) * gamma +
+                                        double(pn.PCGO) - double(pc.PCGO));
+      const real dp = static_cast<real>(double(s.P(ni, nj, nk)) - double(s.P(i, j, k)));
+      const real dphio = static_cast<real>(double(dp) + double(ho));
+      const real dphiw = static_cast<real>(double(dp) + double(hw));
+      const real dphig = static_cast<real>(double(dp) + double(hg));
       // Upstream per phase; a zero potential difference takes the neighbour.
-      const double kro = dphio >= 0.0f ? pn.KRO : pc.KRO;
-      const double krw = dphiw >= 0.0f ? pn.KRW : pc.KRW;
-      const double krg = dphig >= 0.0f ? pn.KRG : pc.KRG;
+      const double kro = dphio >= 0 ? pn.KRO : pc.KRO;
+      const double krw = dphiw >= 0 ? pn.KRW : pc.KRW;
+      const double krg = dphig >= 0 ? pn.KRG : pc.KRG;
       const double bobn = s.BOB(ni, nj, nk), bwbn = s.BWB(ni, nj, nk), bgbn = s.BGB(ni, nj, nk);
-      const float lamo =
-          static_cast<float>(kro * 4.0 / ((bobn + bob) * (double(pc.MUO) + double(pn.MUO))));
-      const float lamw =
-          static_cast<float>(krw * 4.0 / ((bwbn + bwb) * (double(pn.MUW) + double(pc.MUW))));
-      const float lamg =
-          static_cast<float>(krg * 4.0 / ((bgbn + bgb) * (double(pc.MUG) + double(pn.MUG))));
+      const real lamo =
+          static_cast<real>(kro * 4.0 / ((bobn + bob) * (double(pc.MUO) + double(pn.MUO))));
+      const real lamw =
+          static_cast<real>(krw * 4.0 / ((bwbn + bwb) * (double(pn.MUW) + double(pc.MUW))));
+      const real lamg =
+          static_cast<real>(krg * 4.0 / ((bgbn + bgb) * (double(pc.MUG) + double(pn.MUG))));
       const double t = face_transmissibility(s, f, i, j, k);
-      tlo = static_cast<float>(t * lamo);
-      tlw = static_cast<float>(t * lamw);
-      const float tlg = static_cast<float>(t * lamg);
-      const float rsof = static_cast<float>((double(pc.RSO) + double(pn.RSO)) * 0.5);
-      const float rswf = static_cast<float>((double(pc.RSW) + double(pn.RSW)) * 0.5);
+      tlo = static_cast<real>(t * lamo);
+      tlw = static_cast<real>(t * lamw);
+      const real tlg = static_cast<real>(t * lamg);
+      const real rsof = static_cast<real>((double(pc.RSO) + double(pn.RSO)) * 0.5);
+      const real rswf = static_cast<real>((double(pc.RSW) + double(pn.RSW)) * 0.5);
       go += double(tlo) * double(ho);
       gw += double(tlw) * double(hw);
       gg += double(tlg) * double(hg) + double(rsof) * double(tlo) * double(ho) +
             double(rswf) * double(tlw) * double(hw);
-      a = static_cast<float>(double(tlw) * (((double(pn.RSW) - double(pc.RSW)) * bgb) * 0.5 + bwb) +
-                             double(tlo) * (((double(pn.RSO) - double(pc.RSO)) * bgb) * 0.5 + bob) +
-                             double(tlg) * bgb);
+      a = static_cast<real>(double(tlw) * (((double(pn.RSW) - double(pc.RSW)) * bgb) * 0.5 + bwb) +
+                            double(tlo) * (((double(pn.RSO) - double(pc.RSO)) * bgb) * 0.5 + bob) +
+                            double(tlg) * bgb);
       if (cap) {
         cap->lamo[f] = lamo;
         cap->lamw[f] = lamw;
@@ -149,10 +149,10 @@ void assemble_block(Domain& s, float grav, int i, int j, int k) {
     (s.*fd.tlo)(i, j, k) = tlo;
     (s.*fd.tlw)(i, j, k) = tlw;
   }
-  s.GO(i, j, k) = static_cast<float>(go);
-  s.GW(i, j, k) = static_cast<float>(gw);
-  s.GG(i, j, k) = static_cast<float>(gg);
-  s.RHSQ(i, j, k) = static_cast<float>(
+  s.GO(i, j, k) = static_cast<real>(go);
+  s.GW(i, j, k) = static_cast<real>(gw);
+  s.GG(i, j, k) = static_cast<real>(gg);
+  s.RHSQ(i, j, k) = static_cast<real>(
       (bob - bgb * double(pc.RSO)) * (double(s.QOB(i, j, k)) - double(s.GO(i, j, k))) +
       (bwb - bgb * double(pc.RSW)) * (double(s.QWB(i, j, k)) - double(s.GW(i, j, k))) +
       bgb * (double(s.QGB(i, j, k)) - double(s.GG(i, j, k))));
@@ -160,7 +160,7 @@ void assemble_block(Domain& s, float grav, int i, int j, int k) {
 
 }  // namespace
 
-void assemble_pressure_equation(Domain& s, float rdelt, float grav) {
+void assemble_pressure_equation(Domain& s, real rdelt, real grav) {
   const TableAxes axes = prepare_table_axes(s);
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
@@ -174,16 +174,16 @@ void assemble_pressure_equation(Domain& s, float rdelt, float grav) {
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
-        const float asum = static_cast<float>(double(s.AS(i, j, k)) + double(s.AN(i, j, k)) +
-                                              double(s.AT(i, j, k)) + double(s.AW(i, j, k)) +
-                                              double(s.AE(i, j, k)) + double(s.AB(i, j, k)));
-        const float acc =
-            static_cast<float>(double(s.CT(i, j, k)) * double(s.VP(i, j, k)) * double(rdelt));
-        s.E(i, j, k) = static_cast<float>(-double(asum) - double(acc));
+        const real asum = static_cast<real>(double(s.AS(i, j, k)) + double(s.AN(i, j, k)) +
+                                            double(s.AT(i, j, k)) + double(s.AW(i, j, k)) +
+                                            double(s.AE(i, j, k)) + double(s.AB(i, j, k)));
+        const real acc =
+            static_cast<real>(double(s.CT(i, j, k)) * double(s.VP(i, j, k)) * double(rdelt));
+        s.E(i, j, k) = static_cast<real>(-double(asum) - double(acc));
         // P still holds the start-of-step pressures here.
         s.B(i, j, k) =
-            static_cast<float>(double(s.RHSQ(i, j, k)) - double(s.P(i, j, k)) * double(acc));
+            static_cast<real>(double(s.RHSQ(i, j, k)) - double(s.P(i, j, k)) * double(acc));
       }
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -6,20 +6,20 @@
 #include "pressure/pressure.h"
 #include "state/report_formats.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 // One block's record: I, J, K and up to eight values.
 void write_block_record(recordio::OutputUnit& report, int i, int j, int k,
-                        std::span<const float> values) {
+                        std::span<const real> values) {
   report.write(formats::block_record(), i, j, k, values);
 }
 
 // Six face values followed by block values.
 template <std::size_t M>
-std::array<float, 6 + M> faces_then(const std::array<float, 6>& faces,
-                                    const std::array<float, M>& tail) {
-  std::array<float, 6 + M> row{};
+std::array<real, 6 + M> faces_then(const std::array<real, 6>& faces,
+                                   const std::array<real, M>& tail) {
+  std::array<real, 6 + M> row{};
   for (std::size_t f = 0; f < 6; ++f) row[f] = faces[f];
   for (std::size_t m = 0; m < M; ++m) row[6 + m] = tail[m];
   return row;
@@ -39,15 +39,15 @@ void write_mobility_listing(const Domain& s, recordio::OutputUnit& report) {
         write_block_record(report, i, j, k, f.lamo);
         write_block_record(report, i, j, k, f.lamw);
         write_block_record(report, i, j, k, f.lamg);
-        const auto tlo = faces_then(f.tlo, std::array<float, 2>{s.BOB(i, j, k), p.RSO});
+        const auto tlo = faces_then(f.tlo, std::array<real, 2>{s.BOB(i, j, k), p.RSO});
         write_block_record(report, i, j, k, tlo);
-        const auto tlw = faces_then(f.tlw, std::array<float, 2>{s.BWB(i, j, k), p.RSW});
+        const auto tlw = faces_then(f.tlw, std::array<real, 2>{s.BWB(i, j, k), p.RSW});
         write_block_record(report, i, j, k, tlw);
-        const auto tlg = faces_then(f.tlg, std::array<float, 1>{s.BGB(i, j, k)});
+        const auto tlg = faces_then(f.tlg, std::array<real, 1>{s.BGB(i, j, k)});
         write_block_record(report, i, j, k, tlg);
-        const std::array<float, 7> terms = {s.GO(i, j, k),  s.QOB(i, j, k), s.GW(i, j, k),
-                                            s.QWB(i, j, k), s.GG(i, j, k),  s.QGB(i, j, k),
-                                            s.RHSQ(i, j, k)};
+        const std::array<real, 7> terms = {s.GO(i, j, k),  s.QOB(i, j, k), s.GW(i, j, k),
+                                           s.QWB(i, j, k), s.GG(i, j, k),  s.QGB(i, j, k),
+                                           s.RHSQ(i, j, k)};
         write_block_record(report, i, j, k, terms);
       }
 }
@@ -62,11 +62,10 @@ void write_coefficient_listing(const Domain& s, int n, recordio::OutputUnit& rep
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
-        const std::array<float, 8> row = {s.AT(i, j, k), s.AS(i, j, k), s.AW(i, j, k),
-                                          s.E(i, j, k),  s.AE(i, j, k), s.AN(i, j, k),
-                                          s.AB(i, j, k), s.B(i, j, k)};
+        const std::array<real, 8> row = {s.AT(i, j, k), s.AS(i, j, k), s.AW(i, j, k), s.E(i, j, k),
+                                         s.AE(i, j, k), s.AN(i, j, k), s.AB(i, j, k), s.B(i, j, k)};
         write_block_record(report, i, j, k, row);
       }
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -1,13 +1,13 @@
 // Piecewise-linear table look-ups and the straight-line continuation above the bubble point.
 #include "properties/table_lookup.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
-void interpolate_table(const float* x, const float* y, int n, float v, float& result) {
+void interpolate_table(const real* x, const real* y, int n, real v, real& result) {
   interpolate_at(locate_in_table(x, n, v), x, y, result);
 }
 
-UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, float pb, const float* x) {
+UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, real pb, const real* x) {
   UndersaturatedPoint at;
   at.at_v = at_v;
   at.pb = pb;
@@ -18,7 +18,7 @@ UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, float pb, cons
   return at;
 }
 
-UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, float pb, const TableAxis& a) {
+UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, real pb, const TableAxis& a) {
   UndersaturatedPoint at;
   at.at_v = at_v;
   at.pb = pb;
@@ -33,8 +33,8 @@ UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, float pb, cons
   return at;
 }
 
-void interpolate_undersaturated_at(const UndersaturatedPoint& at, float slope, const float* x,
-                                   const float* y, float& result) {
+void interpolate_undersaturated_at(const UndersaturatedPoint& at, real slope, const real* x,
+                                   const real* y, real& result) {
   using table_detail::bracket_value;
   const int n = at.at_v.n;
   if (n <= 0) return;
@@ -48,14 +48,14 @@ void interpolate_undersaturated_at(const UndersaturatedPoint& at, float slope, c
   }
   // Undersaturated oil: table value at the bubble point, then a straight line of the given
   // slope, unbounded above. A bubble point at or beyond the table end takes the last value.
-  const float yb = at.bubble_row < n ? bracket_value(x, y, at.bubble_row, at.pb) : y[n - 1];
-  result = static_cast<float>((double(at.at_v.v) - double(at.pb)) * double(slope) + double(yb));
+  const real yb = at.bubble_row < n ? bracket_value(x, y, at.bubble_row, at.pb) : y[n - 1];
+  result = static_cast<real>((double(at.at_v.v) - double(at.pb)) * double(slope) + double(yb));
 }
 
-void interpolate_undersaturated(float pb, float slope, const float* x, const float* y, int n,
-                                float v, float& result) {
+void interpolate_undersaturated(real pb, real slope, const real* x, const real* y, int n, real v,
+                                real& result) {
   interpolate_undersaturated_at(locate_undersaturated(locate_in_table(x, n, v), pb, x), slope, x, y,
                                 result);
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

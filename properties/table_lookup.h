@@ -4,20 +4,20 @@
 
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // Piecewise-linear look-up of column y over abscissa x (n entries) at v, stored into result.
-void interpolate_table(const float* x, const float* y, int n, float v, float& result);
+void interpolate_table(const real* x, const real* y, int n, real v, real& result);
 // The same below the bubble point pb; a straight line of the given slope above it.
-void interpolate_undersaturated(float pb, float slope, const float* x, const float* y, int n,
-                                float v, float& result);
+void interpolate_undersaturated(real pb, real slope, const real* x, const real* y, int n,
+                                real v, real& result);
 
 // Where a look-up at v falls in a table of n rows over abscissa x. The place depends on the
 // abscissa and v alone, so one scan serves every column that shares the abscissa.
 struct TablePoint {
   int n = 0;    // rows of the table
   int row = 0;  // first 0-based row >= 1 with x[row] > v; n at or above the table end
-  float v = 0;
+  real v = 0;
   // Below the table end: whether the bracketing abscissae are equal, else v - x[row-1] and
   // x[row] - x[row-1] in double, the same for every column read at this place.
   bool flat = false;
@@ -26,25 +26,25 @@ struct TablePoint {
 namespace table_detail {
 
 // First 0-based index i >= 1 with x[i] > v, or n when there is none.
-inline int first_above(const float* x, int n, float v) {
+inline int first_above(const real* x, int n, real v) {
   int i = 1;
   while (i < n && !(x[i] > v)) ++i;
   return i;
 }
 
 // Linear value through entries i-1 and i (0-based i >= 1) at v, in double, rounded once.
-inline float bracket_value(const float* x, const float* y, int i, float v) {
+inline real bracket_value(const real* x, const real* y, int i, real v) {
   // Equal abscissae (a flat RSO column in the inverse bubble-point look-up) would divide by
   // zero: take the lower entry.
   if (x[i] == x[i - 1]) return y[i - 1];
   const double dy = double(y[i]) - double(y[i - 1]);
   const double dv = double(v) - double(x[i - 1]);
   const double dx = double(x[i]) - double(x[i - 1]);
-  return static_cast<float>((dy * dv) / dx + double(y[i - 1]));
+  return static_cast<real>((dy * dv) / dx + double(y[i - 1]));
 }
 
 // The parts of bracket_value that depend on the abscissa alone, for a point below the end.
-inline void prepare_bracket(TablePoint& at, const float* x) {
+inline void prepare_bracket(TablePoint& at, const real* x) {
   const int i = at.row;
   at.flat = x[i] == x[i - 1];
   if (at.flat) return;
@@ -55,7 +55,7 @@ inline void prepare_bracket(TablePoint& at, const float* x) {
 }  // namespace table_detail
 
 // The place of v (inline: the look-ups run several times per block and step).
-inline TablePoint locate_in_table(const float* x, int n, float v) {
+inline TablePoint locate_in_table(const real* x, int n, real v) {
   TablePoint at;
   at.n = n;
   at.v = v;
@@ -71,7 +71,7 @@ inline TablePoint locate_in_table(const float* x, int n, float v) {
 }
 
 // interpolate_table(x, y, at.n, at.v, result) with the scan already done.
-inline void interpolate_at(const TablePoint& at, const float* x, const float* y, float& result) {
+inline void interpolate_at(const TablePoint& at, const real* x, const real* y, real& result) {
   if (at.n <= 0) return;  // an empty table has nothing to give; the caller's value stands
   if (at.row == at.n) {
     result = y[at.n - 1];
@@ -85,21 +85,21 @@ inline void interpolate_at(const TablePoint& at, const float* x, const float* y,
   }
   (void)x;
   const double dy = double(y[i]) - double(y[i - 1]);
-  result = static_cast<float>((dy * at.dv) / at.dx + double(y[i - 1]));
+  result = static_cast<real>((dy * at.dv) / at.dx + double(y[i - 1]));
 }
 
 // An abscissa prepared for a sweep of look-ups. Whether it is nondecreasing is checked once;
 // such an abscissa is searched by bisection, which finds the same row as the scan from entry 2
 // (x[i] > v is then false up to one row and true from it on, also for a NaN v: never true).
 struct TableAxis {
-  const float* x = nullptr;
+  const real* x = nullptr;
   int n = 0;
   bool sorted = false;
   // Row of the last look-up: neighbouring blocks mostly fall in the same row. Only a guess,
   // taken when the two entries around it bracket v.
   mutable int hint = 1;
 };
-inline TableAxis prepare_axis(const float* x, int n) {
+inline TableAxis prepare_axis(const real* x, int n) {
   TableAxis a{x, n, true};
   for (int i = 1; i < n; ++i)
     if (!(x[i - 1] <= x[i])) a.sorted = false;  // a NaN entry also falls back to the scan
@@ -108,7 +108,7 @@ inline TableAxis prepare_axis(const float* x, int n) {
 
 namespace table_detail {
 // first_above(a.x, a.n, v) when x[a.n - 1] > v is known.
-inline int first_above_below_end(const TableAxis& a, float v) {
+inline int first_above_below_end(const TableAxis& a, real v) {
   if (!a.sorted) return first_above(a.x, a.n, v);
   const int h = a.hint;
   if (h < a.n && a.x[h] > v && (h == 1 || !(a.x[h - 1] > v))) return h;
@@ -126,7 +126,7 @@ inline int first_above_below_end(const TableAxis& a, float v) {
 }  // namespace table_detail
 
 // locate_in_table(a.x, a.n, v) on a prepared abscissa.
-inline TablePoint locate_in_table(const TableAxis& a, float v) {
+inline TablePoint locate_in_table(const TableAxis& a, real v) {
   TablePoint at;
   at.n = a.n;
   at.v = v;
@@ -160,15 +160,15 @@ inline TableAxes prepare_table_axes(const Domain& s) {
 // it the place of pb (found by its own scan).
 struct UndersaturatedPoint {
   TablePoint at_v;
-  float pb = 0;
+  real pb = 0;
   bool above = false;  // v above the bubble point (or not comparable with it)
   int bubble_row = 0;  // first 0-based row >= 1 with x[row] > pb, or n
 };
-UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, float pb, const float* x);
+UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, real pb, const real* x);
 // The same on a prepared abscissa.
-UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, float pb, const TableAxis& a);
+UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, real pb, const TableAxis& a);
 // interpolate_undersaturated(pb, slope, x, y, n, v, result) with the scans already done.
-void interpolate_undersaturated_at(const UndersaturatedPoint& at, float slope, const float* x,
-                                   const float* y, float& result);
+void interpolate_undersaturated_at(const UndersaturatedPoint& at, real slope, const real* x,
+                                   const real* y, real& result);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -150,15 +150,16 @@ char* integer_back(char* end, std::int32_t value) {
   return p;
 }
 
-char* fixed_back(char* end, float value, int d) {
+char* fixed_back(char* end, double value, int d) {
   if (!std::isfinite(value)) return special_back(end, value);
   // A negative value keeps its sign even when it rounds to zero; -0.0 is not negative.
-  const bool negative = value < 0.0f;
-  const double mag = std::fabs(static_cast<double>(value));
-  if (d <= 9) {
-    // The float's 24-bit mantissa times 10^d (at most 21 significant bits) is exact in a
-    // double, so rounding the product to an integer under the default ties-to-even mode gives
-    // the correctly rounded d-decimal value of the stored number.
+  const bool negative = value < 0.0;
+  const double mag = std::fabs(value);
+  if (d <= 9 && static_cast<double>(static_cast<float>(mag)) == mag) {
+    // A value that a float holds exactly has a 24-bit mantissa; times 10^d (at most 21
+    // significant bits) it is exact in a double, so rounding the product to an integer under
+    // the default ties-to-even mode gives the correctly rounded d-decimal value of the stored
+    // number. Other doubles take printf's exact rounding below.
     const double scaled = mag * kPow10[d];
     if (scaled < 0x1p52) {
       // Adding and removing 2^52 rounds to an integer in the current (ties-to-even) mode,
@@ -188,6 +189,12 @@ char* fixed_back(char* end, float value, int d) {
           return fixed_digits_back<9>(end, negative, n);
       }
     }
+  }
+  // A double of 1E100 or more needs over 100 columns, wider than any field and, with long
+  // fractions, than the text buffer: a text too long for any field stands for it.
+  if (mag >= 1e100) {
+    std::memset(end - (kMaxNumberText - 1), '*', kMaxNumberText - 1);
+    return end - (kMaxNumberText - 1);
   }
   // Large magnitudes and long fractions: printf rounds the exact binary value the same way.
   char tmp[kMaxNumberText];
@@ -290,15 +297,15 @@ void append_integer(std::string& out, std::int32_t value, int w) {
   detail::append_field(out, t, static_cast<int>(end - t), w);
 }
 
-void append_fixed(std::string& out, float value, int w, int d) {
+void append_fixed(std::string& out, double value, int w, int d) {
   char buf[detail::kMaxNumberText];
   char* end = buf + sizeof buf;
   const char* t = detail::fixed_back(end, value, d);
   detail::append_field(out, t, static_cast<int>(end - t), w);
 }
 
-void append_exponent(std::string& out, float value, int w, int d) {
-  detail::append_exponent_wide(out, static_cast<double>(value), w, d);
+void append_exponent(std::string& out, double value, int w, int d) {
+  detail::append_exponent_wide(out, value, w, d);
 }
 
 std::string edit_integer(std::int32_t value, int w) {
@@ -307,13 +314,13 @@ std::string edit_integer(std::int32_t value, int w) {
   return s;
 }
 
-std::string edit_fixed(float value, int w, int d) {
+std::string edit_fixed(double value, int w, int d) {
   std::string s;
   append_fixed(s, value, w, d);
   return s;
 }
 
-std::string edit_exponent(float value, int w, int d) {
+std::string edit_exponent(double value, int w, int d) {
   std::string s;
   append_exponent(s, value, w, d);
   return s;

@@ -7,13 +7,14 @@
 
 namespace quelm::recordio::detail {
 
-// Enough for any Fw.d or Ew.d text of a 4-byte real with d up to 99.
+// Enough for any Fw.d or Ew.d text of a 4-byte real with d up to 99 (an 8-byte real beyond
+// that range is cut to asterisks by its field anyway).
 inline constexpr int kMaxNumberText = 192;
 
 // Each writes the unjustified text so that it ends just before `end` (with kMaxNumberText
 // bytes available before it) and returns where the text starts.
 char* integer_back(char* end, std::int32_t value);
-char* fixed_back(char* end, float value, int d);
+char* fixed_back(char* end, double value, int d);
 char* exponent_back(char* end, double value, int d);
 
 // Appends `text` right-justified in w columns, or w asterisks when it does not fit.

@@ -62,8 +62,10 @@ bool parse_integer(std::string_view s, bool blanks_ignored, std::int32_t& out) {
 
 // A real: [sign] digits [. digits] [exponent], where the exponent is E or D with an optional
 // sign, or a sign alone (1.5-3). Without a point the last `d` digits are decimals. Blanks are
-// ignored in a formatted field, and an all-blank field is zero.
-bool parse_real(std::string_view s, int d, bool blanks_ignored, float& out) {
+// ignored in a formatted field, and an all-blank field is zero. The value is the T nearest the
+// text; one beyond T's range is refused, one below its smallest is zero.
+template <class T>
+bool parse_real(std::string_view s, int d, bool blanks_ignored, T& out) {
   char mant[64];
   int nm = 0;
   bool negative = false;
@@ -80,7 +82,7 @@ bool parse_real(std::string_view s, int d, bool blanks_ignored, float& out) {
   skip();
   if (p == s.size()) {
     if (!blanks_ignored) return false;
-    out = 0.0f;
+    out = 0;
     return true;
   }
   if (s[p] == '+' || s[p] == '-') {
@@ -133,7 +135,7 @@ bool parse_real(std::string_view s, int d, bool blanks_ignored, float& out) {
     if (exp_negative) exp = -exp;
   }
   if (nm == 0) {
-    out = negative ? -0.0f : 0.0f;
+    out = negative ? -T(0) : T(0);
     return true;
   }
   const long scale = exp + dropped - (point ? frac : d);
@@ -143,14 +145,13 @@ bool parse_real(std::string_view s, int d, bool blanks_ignored, float& out) {
   text[nt++] = 'e';
   const auto [end, ec] = std::to_chars(text + nt, text + sizeof text, scale);
   (void)ec;
-  float v = 0.0f;
+  T v = 0;
   const auto r = std::from_chars(text, end, v);
   if (r.ec == std::errc::result_out_of_range) {
-    // The decimal exponent of the leading digit tells the two apart, whatever the range of a
-    // double: from 1 up the value is too large for a 4-byte real; below 1 it is below the
-    // smallest and reads as zero.
-    if (nm - 1 + scale >= 0) return false;
-    v = 0.0f;
+    // The value lies in [10^(scale+nm-1), 10^(scale+nm)): at 1 or more it is too large for
+    // the target's real, below 1 it is under the smallest and reads as zero.
+    if (scale + nm - 1 >= 0) return false;
+    v = 0;
   } else if (r.ec != std::errc()) {
     return false;
   }
@@ -207,13 +208,21 @@ class TargetCursor {
       static_cast<int*>(t.ptr)[e_] = v;
     advance();
   }
-  void store_real(float v) {
+  // Reads `s` into the current real target in the target's own precision; false when the
+  // text is not a real (or is beyond the target's range).
+  bool store_real(std::string_view s, int d, bool blanks_ignored) {
     const Target& t = target();
-    if (t.kind == Target::Kind::kReal)
-      *static_cast<float*>(t.ptr) = v;
-    else
-      static_cast<float*>(t.ptr)[e_] = v;
+    if (t.kind == Target::Kind::kDouble || t.kind == Target::Kind::kDoubleSpan) {
+      double v = 0.0;
+      if (!parse_real(s, d, blanks_ignored, v)) return false;
+      static_cast<double*>(t.ptr)[t.kind == Target::Kind::kDouble ? 0 : e_] = v;
+    } else {
+      float v = 0.0f;
+      if (!parse_real(s, d, blanks_ignored, v)) return false;
+      static_cast<float*>(t.ptr)[t.kind == Target::Kind::kReal ? 0 : e_] = v;
+    }
     advance();
+    return true;
   }
   // The item is filled from `s` and padded with blanks, or cut to its length.
   void store_text(std::string_view s) {
@@ -273,9 +282,7 @@ class FormattedReader {
       if (!parse_integer(f, true, v)) fail(f);
       cursor_.store_int(v);
     } else {
-      float v = 0.0f;
-      if (!parse_real(f, it.kind == ItemKind::kInt ? 0 : it.decimals, true, v)) fail(f);
-      cursor_.store_real(v);
+      if (!cursor_.store_real(f, it.kind == ItemKind::kInt ? 0 : it.decimals, true)) fail(f);
     }
   }
 
@@ -438,11 +445,7 @@ int InputUnit::read_list(std::span<const Target> targets) {
           return;
         }
       } else {
-        float v = 0.0f;
-        if (parse_real(token, 0, false, v)) {
-          cur.store_real(v);
-          return;
-        }
+        if (cur.store_real(token, 0, false)) return;
       }
     }
     throw error("expected " + std::string(cur.expected()) + " for " + cur.label() + ", " +

@@ -83,9 +83,7 @@ class RecordWriter {
       case ItemKind::kExp: {
         char buf[kFieldBuffer];
         blank(buf);
-        field(buf,
-              detail::exponent_back(buf + kTextEnd, static_cast<double>(real(g, k)), it.decimals),
-              it.width);
+        field(buf, detail::exponent_back(buf + kTextEnd, real(g, k), it.decimals), it.width);
         break;
       }
       default: {
@@ -156,12 +154,14 @@ class RecordWriter {
     base_ = out_.data();
   }
 
-  float real(const Arg& g, int k) const {
+  double real(const Arg& g, int k) const {
     switch (g.kind) {
       case Arg::Kind::kReal:
         return g.r;
       case Arg::Kind::kRealSpan:
         return static_cast<const float*>(g.ptr)[k];
+      case Arg::Kind::kDoubleSpan:
+        return static_cast<const double*>(g.ptr)[k];
       case Arg::Kind::kInt:
         return static_cast<float>(g.i);
       case Arg::Kind::kIntSpan:

@@ -75,43 +75,56 @@ class Format {
 // ---------------------------------------------------------------------------------------------
 // Editing of one value: pure functions returning exactly `w` characters.
 
-std::string edit_integer(std::int32_t value, int w);   // Iw
-std::string edit_fixed(float value, int w, int d);     // Fw.d
-std::string edit_exponent(float value, int w, int d);  // Ew.d
-std::string edit_text(std::string_view item, int w);   // Aw (w = 0: A)
+// A value is edited exactly as it is held: a 4-byte real passed here is widened without
+// change, so its digits are those of the float; an 8-byte real gives its own digits.
+std::string edit_integer(std::int32_t value, int w);    // Iw
+std::string edit_fixed(double value, int w, int d);     // Fw.d
+std::string edit_exponent(double value, int w, int d);  // Ew.d
+std::string edit_text(std::string_view item, int w);    // Aw (w = 0: A)
 
 // Append-forms: the same text as the writer places, appended to `out`.
 void append_integer(std::string& out, std::int32_t value, int w);
-void append_fixed(std::string& out, float value, int w, int d);
-void append_exponent(std::string& out, float value, int w, int d);
+void append_fixed(std::string& out, double value, int w, int d);
+void append_exponent(std::string& out, double value, int w, int d);
 
 namespace detail {
-// Ew.d of a double: the single-precision path widened, so that the three-digit exponent form
-// (reachable only beyond the range of a 4-byte real) can be exercised.
+// Ew.d of a double (the three-digit exponent form lies beyond the range of a 4-byte real).
 void append_exponent_wide(std::string& out, double value, int w, int d);
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Output values of one statement. Spans are flattened in order; text items split a buffer into
-// `count` items of `length` characters (a title read as 40A2 is items(title, 2, 40)).
+// `count` items of `length` characters (a title read as 40A2 is items(title, 2, 40)). A real
+// keeps its own precision: a float is printed from the float, a double from the double (a
+// caller that means the 4-byte value of a double expression narrows it first).
 
 struct Arg {
-  enum class Kind : std::uint8_t { kInt, kReal, kText, kIntSpan, kRealSpan, kTextItems };
+  enum class Kind : std::uint8_t {
+    kInt,
+    kReal,
+    kText,
+    kIntSpan,
+    kRealSpan,
+    kTextItems,
+    kDoubleSpan
+  };
   Kind kind;
   std::int32_t i = 0;
-  float r = 0.0f;
+  double r = 0.0;  // kReal: a float widened exactly, or a double
   const void* ptr = nullptr;
   int count = 0;   // span length or item count
   int length = 0;  // text length or item length
 
-  Arg(int v) : kind(Kind::kInt), i(v) {}                          // NOLINT
-  Arg(float v) : kind(Kind::kReal), r(v) {}                       // NOLINT
-  Arg(double v) : kind(Kind::kReal), r(static_cast<float>(v)) {}  // NOLINT
-  Arg(std::string_view s)                                         // NOLINT
+  Arg(int v) : kind(Kind::kInt), i(v) {}      // NOLINT
+  Arg(float v) : kind(Kind::kReal), r(v) {}   // NOLINT
+  Arg(double v) : kind(Kind::kReal), r(v) {}  // NOLINT
+  Arg(std::string_view s)                     // NOLINT
       : kind(Kind::kText), ptr(s.data()), count(1), length(static_cast<int>(s.size())) {}
   Arg(const char* s) : Arg(std::string_view(s)) {}  // NOLINT
   Arg(std::span<const float> s)                     // NOLINT
       : kind(Kind::kRealSpan), ptr(s.data()), count(static_cast<int>(s.size())) {}
+  Arg(std::span<const double> s)  // NOLINT
+      : kind(Kind::kDoubleSpan), ptr(s.data()), count(static_cast<int>(s.size())) {}
   Arg(std::span<const int> s)  // NOLINT
       : kind(Kind::kIntSpan), ptr(s.data()), count(static_cast<int>(s.size())) {}
   static Arg items(const char* buffer, int length, int count) {
@@ -194,7 +207,16 @@ class OutputUnit {
 
 // A target of one input statement, named for the error message.
 struct Target {
-  enum class Kind : std::uint8_t { kInt, kReal, kIntSpan, kRealSpan, kText, kTextItems };
+  enum class Kind : std::uint8_t {
+    kInt,
+    kReal,
+    kIntSpan,
+    kRealSpan,
+    kText,
+    kTextItems,
+    kDouble,
+    kDoubleSpan
+  };
   Kind kind;
   const char* name;
   void* ptr;
@@ -203,10 +225,13 @@ struct Target {
 
   Target(const char* n, int& v) : kind(Kind::kInt), name(n), ptr(&v) {}
   Target(const char* n, float& v) : kind(Kind::kReal), name(n), ptr(&v) {}
+  Target(const char* n, double& v) : kind(Kind::kDouble), name(n), ptr(&v) {}
   Target(const char* n, std::span<int> s)
       : kind(Kind::kIntSpan), name(n), ptr(s.data()), count(static_cast<int>(s.size())) {}
   Target(const char* n, std::span<float> s)
       : kind(Kind::kRealSpan), name(n), ptr(s.data()), count(static_cast<int>(s.size())) {}
+  Target(const char* n, std::span<double> s)
+      : kind(Kind::kDoubleSpan), name(n), ptr(s.data()), count(static_cast<int>(s.size())) {}
   // A character item of `length` characters (blank-padded).
   static Target text(const char* n, char* buffer, int length) {
     Target t(n, buffer, length);

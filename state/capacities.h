@@ -3,7 +3,9 @@
 // from these.
 #pragma once
 
-namespace quelm {
+#include "state/real.h"
+
+namespace quelm::inline QUELM_PRECISION_NS {
 
 inline constexpr int kMaxNX = 50;
 inline constexpr int kMaxNY = 1;
@@ -14,4 +16,4 @@ inline constexpr int kMaxWells = 15;
 inline constexpr int kComponents = 2;  // 1 nutrient, 2 microbe
 inline constexpr int kMaxRestartTail = 9999;
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -5,7 +5,7 @@
 
 #include "state/capacities.h"
 
-namespace quelm::driver {
+namespace quelm::inline QUELM_PRECISION_NS::driver {
 
 // What the last saturation sweep captured for its listings, block by block in sweep order, and
 // its per-sweep look-up caches.
@@ -14,8 +14,8 @@ struct Work {
   static constexpr std::array<int, 6> kUpdateRecordLength{8, 4, 3, 3, 3, 5};
   struct UpdateBlock {
     int i = 0, j = 0, k = 0;
-    std::array<std::array<float, 8>, 6> records{};
-    std::array<float, 6> compressibility{};  // CR, co, RSO, cw, RSW, cg at the new pressure
+    std::array<std::array<real, 8>, 6> records{};
+    std::array<real, 6> compressibility{};  // CR, co, RSO, cw, RSW, cg at the new pressure
   };
   int swept_blocks = 0;                  // blocks captured by the last sweep
   bool update_listing = false;           // debug switch on during the last sweep
@@ -23,8 +23,8 @@ struct Work {
   std::array<UpdateBlock, kMaxBlocks> blocks{};
 
   // Water density at block pressure and PCOW at the block's current SW, by block index.
-  std::array<float, kMaxBlocks> water_density{};
-  std::array<float, kMaxBlocks> pcow{};
+  std::array<real, kMaxBlocks> water_density{};
+  std::array<real, kMaxBlocks> pcow{};
 };
 
-}  // namespace quelm::driver
+}  // namespace quelm::inline QUELM_PRECISION_NS::driver

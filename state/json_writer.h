@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 
-namespace quelm {
+#include "state/real.h"
+
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // A small writer of one JSON document: members and elements are separated as they come.
 class Json {
@@ -37,14 +40,15 @@ class Json {
     separate();
     text += std::to_string(v);
   }
-  void value(float v) {
+  void value(real v) {
     separate();
     if (!std::isfinite(v)) {
       text += "null";
       return;
     }
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", double(v));
+    // Enough digits to read the same real back: 9 for a float, 17 for a double.
+    std::snprintf(buf, sizeof buf, "%.*g", std::numeric_limits<real>::max_digits10, double(v));
     text += buf;
   }
   void value(std::string_view v) {
@@ -124,4 +128,4 @@ class Json {
   bool first_ = true;
 };
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

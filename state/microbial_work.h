@@ -9,7 +9,7 @@
 
 #include "state/capacities.h"
 
-namespace quelm::microbial {
+namespace quelm::inline QUELM_PRECISION_NS::microbial {
 
 // Capacity of the transport grid: the state's blocks. The band numbering runs K fastest, then
 // J, then I, so the half-bandwidth is NY NZ.
@@ -22,12 +22,12 @@ inline constexpr int kCapBandRow = 2 * kCapHalfBand + 1;
 
 // One value per block, 1-based (I, J, K).
 struct BlockArray {
-  std::array<float, kCapUnknowns> v{};
-  float& operator()(int i, int j, int k) {
+  std::array<real, kCapUnknowns> v{};
+  real& operator()(int i, int j, int k) {
     assert(i >= 1 && i <= kCapNX && j >= 1 && j <= kCapNY && k >= 1 && k <= kCapNZ);
     return v[(i - 1) + kCapNX * ((j - 1) + kCapNY * (k - 1))];
   }
-  float operator()(int i, int j, int k) const {
+  real operator()(int i, int j, int k) const {
     assert(i >= 1 && i <= kCapNX && j >= 1 && j <= kCapNY && k >= 1 && k <= kCapNZ);
     return v[(i - 1) + kCapNX * ((j - 1) + kCapNY * (k - 1))];
   }
@@ -63,8 +63,8 @@ struct Work {
 
   // The transport matrix stored as its band: row i keeps A(i, i - kCapHalfBand) ..
   // A(i, i + kCapHalfBand); the factors overwrite it in place.
-  std::array<std::array<float, kCapBandRow>, kCapUnknowns> band{};
-  std::array<float, kCapUnknowns> R{}, Y{}, X{};  // right-hand side, forward result, solution
+  std::array<std::array<real, kCapBandRow>, kCapUnknowns> band{};
+  std::array<real, kCapUnknowns> R{}, Y{}, X{};  // right-hand side, forward result, solution
 
   // Where a failed solve is reported: the step and the grid line sizes that map an unknown's
   // number back to its block.
@@ -73,14 +73,14 @@ struct Work {
   int nz = 1;
 
   // A(i, j), 1-based, |i - j| within the band.
-  float& A(int i, int j) {
+  real& A(int i, int j) {
     assert(i >= 1 && i <= kCapUnknowns && j - i >= -kCapHalfBand && j - i <= kCapHalfBand);
     return band[i - 1][j - i + kCapHalfBand];
   }
-  float A(int i, int j) const {
+  real A(int i, int j) const {
     assert(i >= 1 && i <= kCapUnknowns && j - i >= -kCapHalfBand && j - i <= kCapHalfBand);
     return band[i - 1][j - i + kCapHalfBand];
   }
 };
 
-}  // namespace quelm::microbial
+}  // namespace quelm::inline QUELM_PRECISION_NS::microbial

@@ -3,7 +3,9 @@
 
 #include <array>
 
-namespace quelm::output {
+#include "state/real.h"
+
+namespace quelm::inline QUELM_PRECISION_NS::output {
 
 // Block (I, J, K) of a largest change; (0, 0, 0) until a change has been found.
 struct BlockPosition {
@@ -16,4 +18,4 @@ struct Work {
   BlockPosition dp{}, dso{}, dsw{}, dsg{};
 };
 
-}  // namespace quelm::output
+}  // namespace quelm::inline QUELM_PRECISION_NS::output

@@ -5,22 +5,22 @@
 
 #include "state/capacities.h"
 
-namespace quelm::pressure {
+namespace quelm::inline QUELM_PRECISION_NS::pressure {
 
 inline constexpr int kFaces = 6;  // west, east, south, north, top, bottom
 
 // Fluid and rock-fluid properties of one block at its own start-of-step state.
 struct BlockProperties {
-  float RSO = 0, MUO = 0, RSW = 0, MUW = 0, MUG = 0;
-  float PCOW = 0, PCGO = 0;
-  float RHOOB = 0, RHOWB = 0, RHOGB = 0;  // phase densities at block conditions, lb/ft3
-  float KRO = 0, KRW = 0, KRG = 0;        // at the block's own SO, SW, SG
+  real RSO = 0, MUO = 0, RSW = 0, MUW = 0, MUG = 0;
+  real PCOW = 0, PCGO = 0;
+  real RHOOB = 0, RHOWB = 0, RHOGB = 0;  // phase densities at block conditions, lb/ft3
+  real KRO = 0, KRW = 0, KRG = 0;        // at the block's own SO, SW, SG
 };
 
 // What the mobility listing shows of one block: face mobilities and products per phase.
 struct FaceCapture {
-  std::array<float, kFaces> lamo{}, lamw{}, lamg{};
-  std::array<float, kFaces> tlo{}, tlw{}, tlg{};
+  std::array<real, kFaces> lamo{}, lamw{}, lamg{};
+  std::array<real, kFaces> tlo{}, tlw{}, tlg{};
 };
 
 struct Work {
@@ -28,4 +28,4 @@ struct Work {
   std::array<FaceCapture, kMaxBlocks> faces{};      // filled when the debug listing is on
 };
 
-}  // namespace quelm::pressure
+}  // namespace quelm::inline QUELM_PRECISION_NS::pressure

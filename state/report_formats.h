@@ -2,8 +2,9 @@
 #pragma once
 
 #include "recordio/recordio.h"
+#include "state/real.h"
 
-namespace quelm::formats {
+namespace quelm::inline QUELM_PRECISION_NS::formats {
 
 // Two empty lines' worth of record ends: the gap before and after the report's blocks.
 inline const recordio::Format& gap() {
@@ -39,4 +40,4 @@ inline const recordio::Format& box_bottom() {
   return f;
 }
 
-}  // namespace quelm::formats
+}  // namespace quelm::inline QUELM_PRECISION_NS::formats

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 // "SO", the two-digit numbers 01 to 40 and the extension: snapshot n takes the characters at
@@ -43,4 +43,4 @@ bool is_snapshot_name(std::string_view name, const std::array<char, 2>& prefix) 
   return n >= 1 && snapshot_file_name(prefix, n) == name;
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

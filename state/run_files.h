@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "recordio/recordio.h"
+#include "state/real.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // The fixed names of a run's files in the working directory.
 inline constexpr const char* kDeckName = "BE3.DAT";
@@ -45,4 +46,4 @@ struct RunFiles {
   }
 };
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

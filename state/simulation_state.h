@@ -15,7 +15,7 @@
 #include "state/pressure_work.h"
 #include "state/watch_work.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // 1-based three-index array with capacity NI x NJ x NK.
 template <class T, int NI, int NJ, int NK>
@@ -65,51 +65,51 @@ struct Array1 {
   void fill(T value) { v.fill(value); }
 };
 
-using Grid = Array3<float, kMaxNX, kMaxNY, kMaxNZ>;
+using Grid = Array3<real, kMaxNX, kMaxNY, kMaxNZ>;
 using IntGrid = Array3<int, kMaxNX, kMaxNY, kMaxNZ>;
-using FaceX = Array3<float, kMaxNX + 1, kMaxNY, kMaxNZ>;  // TX(I): face between I-1 and I
-using FaceY = Array3<float, kMaxNX, kMaxNY + 1, kMaxNZ>;  // TY(J): face between J-1 and J
-using FaceZ = Array3<float, kMaxNX, kMaxNY, kMaxNZ + 1>;  // TZ(K): face between K-1 and K
-using ConcGrid = Array3<float, kMaxNX, kMaxNY, kComponents * kMaxNZ>;  // K' = (c-1) NZ + K
-using PerWell = Array1<float, kMaxWells>;
+using FaceX = Array3<real, kMaxNX + 1, kMaxNY, kMaxNZ>;  // TX(I): face between I-1 and I
+using FaceY = Array3<real, kMaxNX, kMaxNY + 1, kMaxNZ>;  // TY(J): face between J-1 and J
+using FaceZ = Array3<real, kMaxNX, kMaxNY, kMaxNZ + 1>;  // TZ(K): face between K-1 and K
+using ConcGrid = Array3<real, kMaxNX, kMaxNY, kComponents * kMaxNZ>;  // K' = (c-1) NZ + K
+using PerWell = Array1<real, kMaxWells>;
 using PerWellInt = Array1<int, kMaxWells>;
-using PerCompletion = Array2<float, kMaxWells, kMaxNZ>;  // (well, absolute layer K)
+using PerCompletion = Array2<real, kMaxWells, kMaxNZ>;  // (well, absolute layer K)
 
 // A table of up to 40 rows; columns share the abscissa `x`.
 struct RockFluidTable {
-  int n = 0;                                // NSAT
-  std::array<float, kMaxTableRows> SAT{};   // saturation, fraction (abscissa)
-  std::array<float, kMaxTableRows> KRO{};   // oil relative permeability
-  std::array<float, kMaxTableRows> KRW{};   // water relative permeability
-  std::array<float, kMaxTableRows> KRG{};   // gas relative permeability
-  std::array<float, kMaxTableRows> PCOW{};  // oil-water capillary pressure, psi
-  std::array<float, kMaxTableRows> PCGO{};  // gas-oil capillary pressure, psi
+  int n = 0;                               // NSAT
+  std::array<real, kMaxTableRows> SAT{};   // saturation, fraction (abscissa)
+  std::array<real, kMaxTableRows> KRO{};   // oil relative permeability
+  std::array<real, kMaxTableRows> KRW{};   // water relative permeability
+  std::array<real, kMaxTableRows> KRG{};   // gas relative permeability
+  std::array<real, kMaxTableRows> PCOW{};  // oil-water capillary pressure, psi
+  std::array<real, kMaxTableRows> PCGO{};  // gas-oil capillary pressure, psi
 };
 struct OilTable {
-  int n = 0;                                  // NOIL
-  std::array<float, kMaxTableRows> P{};       // psia (abscissa)
-  std::array<float, kMaxTableRows> MUO{};     // cp
-  std::array<float, kMaxTableRows> BO{};      // RB/STB
-  std::array<float, kMaxTableRows> RSO{};     // SCF/STB x 0.17809 as stored
-  std::array<float, kMaxTableRows> DBODP{};   // 1/psi, backward difference in row r
-  std::array<float, kMaxTableRows> DRSODP{};  // per psi
+  int n = 0;                                 // NOIL
+  std::array<real, kMaxTableRows> P{};       // psia (abscissa)
+  std::array<real, kMaxTableRows> MUO{};     // cp
+  std::array<real, kMaxTableRows> BO{};      // RB/STB
+  std::array<real, kMaxTableRows> RSO{};     // SCF/STB x 0.17809 as stored
+  std::array<real, kMaxTableRows> DBODP{};   // 1/psi, backward difference in row r
+  std::array<real, kMaxTableRows> DRSODP{};  // per psi
 };
 struct WaterTable {
-  int n = 0;                                  // NWAT
-  std::array<float, kMaxTableRows> P{};       // psia
-  std::array<float, kMaxTableRows> MUW{};     // cp
-  std::array<float, kMaxTableRows> BW{};      // RB/STB
-  std::array<float, kMaxTableRows> RSW{};     // SCF/STB x 0.17809 as stored
-  std::array<float, kMaxTableRows> DBWDP{};   // per psi
-  std::array<float, kMaxTableRows> DRSWDP{};  // per psi
+  int n = 0;                                 // NWAT
+  std::array<real, kMaxTableRows> P{};       // psia
+  std::array<real, kMaxTableRows> MUW{};     // cp
+  std::array<real, kMaxTableRows> BW{};      // RB/STB
+  std::array<real, kMaxTableRows> RSW{};     // SCF/STB x 0.17809 as stored
+  std::array<real, kMaxTableRows> DBWDP{};   // per psi
+  std::array<real, kMaxTableRows> DRSWDP{};  // per psi
 };
 struct GasTable {
-  int n = 0;                                 // NGAS
-  std::array<float, kMaxTableRows> P{};      // psia
-  std::array<float, kMaxTableRows> MUG{};    // cp
-  std::array<float, kMaxTableRows> BG{};     // RB/SCF basis of the deck
-  std::array<float, kMaxTableRows> CR{};     // rock compressibility, 1/psi
-  std::array<float, kMaxTableRows> DBGDP{};  // per psi
+  int n = 0;                                // NGAS
+  std::array<real, kMaxTableRows> P{};      // psia
+  std::array<real, kMaxTableRows> MUG{};    // cp
+  std::array<real, kMaxTableRows> BG{};     // RB/SCF basis of the deck
+  std::array<real, kMaxTableRows> CR{};     // rock compressibility, 1/psi
+  std::array<real, kMaxTableRows> DBGDP{};  // per psi
 };
 
 // Listing intervals and their next-step counters (first run-control record).
@@ -130,20 +130,20 @@ struct Domain {
   std::array<char, 12> SUMMARYNAME{};  // summary-table file name (deck record 2)
   std::array<char, 80> TITLE{};        // title read before DTSUM; kept, not used
   std::array<char, 80> RUNTITLE{};     // run title of section 2 (report box, summary heading)
-  float TIME = 0;                      // days, time at the start of the current step
-  float TEND = 0;                      // days, TIME + DELT of the step being taken
-  float TCHANGE = 0;                   // days, time at which the next data period is read
-  float DELT = 0;                      // days, step size of the step being taken
-  float DELTLAST = 0;                  // days, size of the last accepted step
+  real TIME = 0;                       // days, time at the start of the current step
+  real TEND = 0;                       // days, TIME + DELT of the step being taken
+  real TCHANGE = 0;                    // days, time at which the next data period is read
+  real DELT = 0;                       // days, step size of the step being taken
+  real DELTLAST = 0;                   // days, size of the last accepted step
   int N = 0;                           // step counter, 1 on the first step
   int NLAST = 0;                       // NSTEPMAX + 1
   int NREPEAT = 0;                     // repeats of the current step
-  float RDELT = 0;                     // 1/day, 1/DELT of the attempt
-  float GRAV = 0.0034722222f;          // psi per (lb/ft3 x ft), 1/288
-  float CBBL = 0.1780944f;             // barrels per cubic foot
-  float DTSUM = 0;                     // days between summary lines
-  float TSUM = 0;                      // days, time of the next summary line
-  float TREFRESH = 0;  // transmissibility-refresh marker; 2.0 once any KFAC exceeds 1
+  real RDELT = 0;                      // 1/day, 1/DELT of the attempt
+  real GRAV = real(0.0034722222);      // psi per (lb/ft3 x ft), 1/288
+  real CBBL = real(0.1780944);         // barrels per cubic foot
+  real DTSUM = 0;                      // days between summary lines
+  real TSUM = 0;                       // days, time of the next summary line
+  real TREFRESH = 0;  // transmissibility-refresh marker; 2.0 once any KFAC exceeds 1
 
   // ---- Option switches (section 3; KMIC again in every data period) ----
   int KSNAP = 0;                     // 1: oil-saturation snapshot files
@@ -151,7 +151,7 @@ struct Domain {
   int KRST = 0;                      // 1: restart deck at the end of the run
   int KMIC = 0;                      // 1: microbial system on
   std::array<char, 2> SNAPPREFIX{};  // snapshot file prefix
-  float SNAPINTERVAL = 0;            // days between snapshots
+  real SNAPINTERVAL = 0;             // days between snapshots
   int NSNAP = 1;                     // number of the next snapshot file
 
   // ---- Recurrent data of the current period ----
@@ -160,9 +160,9 @@ struct Domain {
   int WELLREP = 0;   // non-zero: well report every step
   int STEPREP = 0;   // non-zero: printed report after every step
   int PRINT_P = 0, PRINT_SO = 0, PRINT_SW = 0, PRINT_SG = 0, PRINT_PBUB = 0, PRINT_CONC = 0;
-  float DELT0 = 0;       // days, step size at the start of the period
-  float DTMIN = 0;       // days
-  float DTMAX = 0;       // days
+  real DELT0 = 0;        // days, step size at the start of the period
+  real DTMIN = 0;        // days
+  real DTMAX = 0;        // days
   int periods_read = 0;  // data periods read so far
 
   // ---- Deck line counters (restart writer) ----
@@ -170,10 +170,10 @@ struct Domain {
   int ic_lines = 0;    // lines of the initial-conditions section
 
   // ---- Grid geometry ----
-  int NX = 0, NY = 0, NZ = 0;           // blocks in x, y, z
-  Grid DX, DY, DZ;                      // ft, block length, width, thickness
-  Array2<float, kMaxNX, kMaxNY> ELTOP;  // ft (depth) of each column top
-  Grid ELEV;                            // ft (depth) of each block midpoint
+  int NX = 0, NY = 0, NZ = 0;          // blocks in x, y, z
+  Grid DX, DY, DZ;                     // ft, block length, width, thickness
+  Array2<real, kMaxNX, kMaxNY> ELTOP;  // ft (depth) of each column top
+  Grid ELEV;                           // ft (depth) of each block midpoint
 
   // ---- Rock ----
   // VP holds the porosity PHI (fraction) from the deck until the first step turns it into the
@@ -183,7 +183,7 @@ struct Domain {
   const Grid& PHI() const { return VP; }
   Grid PHIO;        // fraction, porosity as given by the input codes (before modifications)
   Grid KX, KY, KZ;  // md
-  float PVTOT = 0;  // ft3, total pore volume before the node modifications
+  real PVTOT = 0;   // ft3, total pore volume before the node modifications
 
   // ---- Transmissibility ----
   Grid A1, A2, A3;  // md ft, directional conductance factors
@@ -196,15 +196,15 @@ struct Domain {
   OilTable oil;
   WaterTable water;
   GasTable gas;
-  float PBINIT = 0;                    // psia, initial bubble point
-  float MUOSLP = 0;                    // cp/psi above the bubble point
-  float BOSLP = 0;                     // 1/psi above the bubble point
-  float RSOSLP = 0;                    // per psi above the bubble point (stored units)
-  float PTABMAX = 0;                   // psia, table end pressure
-  int PBFIX = 0;                       // 1: bubble points held fixed
-  float RHOO = 0, RHOW = 0, RHOG = 0;  // lb/ft3 at stock-tank or standard conditions
-  float SOR = 0;                       // residual oil saturation
-  float SWR = 0;                       // irreducible water saturation
+  real PBINIT = 0;                    // psia, initial bubble point
+  real MUOSLP = 0;                    // cp/psi above the bubble point
+  real BOSLP = 0;                     // 1/psi above the bubble point
+  real RSOSLP = 0;                    // per psi above the bubble point (stored units)
+  real PTABMAX = 0;                   // psia, table end pressure
+  int PBFIX = 0;                      // 1: bubble points held fixed
+  real RHOO = 0, RHOW = 0, RHOG = 0;  // lb/ft3 at stock-tank or standard conditions
+  real SOR = 0;                       // residual oil saturation
+  real SWR = 0;                       // irreducible water saturation
 
   // ---- Initial conditions and main state ----
   int PINIT = 0, SINIT = 0;        // initialisation codes
@@ -216,47 +216,47 @@ struct Domain {
   // ---- Run control and solver ----
   Listings listings;
   int NSTEPMAX = 0;
-  float DTINC = 0, DTDEC = 0;      // step growth and reduction factors
-  float TIMEMAX = 0;               // days
-  float WORLIM = 0;                // STB/STB
-  float GORLIM = 0;                // SCF/STB
-  float PAVGMIN = 0, PAVGMAX = 0;  // psia
-  int METHOD = 0;                  // solution method code (echo only)
-  int MITR = 0;                    // maximum LSOR iterations
-  float OMEGA = 0;                 // LSOR over-relaxation factor, re-estimated and carried over
-  float TOL = 0;                   // psi
-  float TOL1 = 0;                  // OMEGA re-estimate tolerance
-  float DSMAX = 0;                 // maximum saturation change per step
-  float DPMAX = 0;                 // psi, maximum pressure change per step
+  real DTINC = 0, DTDEC = 0;      // step growth and reduction factors
+  real TIMEMAX = 0;               // days
+  real WORLIM = 0;                // STB/STB
+  real GORLIM = 0;                // SCF/STB
+  real PAVGMIN = 0, PAVGMAX = 0;  // psia
+  int METHOD = 0;                 // solution method code (echo only)
+  int MITR = 0;                   // maximum LSOR iterations
+  real OMEGA = 0;                 // LSOR over-relaxation factor, re-estimated and carried over
+  real TOL = 0;                   // psi
+  real TOL1 = 0;                  // OMEGA re-estimate tolerance
+  real DSMAX = 0;                 // maximum saturation change per step
+  real DPMAX = 0;                 // psi, maximum pressure change per step
 
   // ---- Step control ----
-  float DPCHG = 0;  // psi, largest |pressure change| of the last attempt
-  float DSCHG = 0;  // largest |saturation change| of the last attempt
+  real DPCHG = 0;  // psi, largest |pressure change| of the last attempt
+  real DSCHG = 0;  // largest |saturation change| of the last attempt
 
   // ---- Fluid books ----
-  Grid BOB, BWB, BGB;             // block formation volume factors at the latest evaluation
-  Grid CT;                        // 1/psi, total compressibility
-  Array2<float, kMaxNZ, 4> FIPL;  // (K, c): initial oil, water (MMSTB), solution, free gas (BSCF)
-  float OIPI = 0, WIPI = 0, SGIPI = 0, FGIPI = 0;  // initial totals, same units
-  float SUMO = 0, SUMW = 0;                        // ft3 stock-tank sums of the latest sweep
-  float SUMFG = 0, SUMDG = 0;                      // SCF free and dissolved gas sums
-  float VPTOT = 0;                                 // ft3, pore volume at the latest evaluation
-  float OIP = 0, WIP = 0;                          // STB
-  float FGIP = 0, DGIP = 0, GIP = 0;               // MSCF
-  float OIP0 = 0, WIP0 = 0, GIP0 = 0;              // start-of-step STB, STB, MSCF
-  float DNP = 0, DWP = 0, DWI = 0;                 // STB of the step (DWI positive)
-  float DGP = 0, DGI = 0;                          // MSCF of the step (DGI negative)
-  float CUMO = 0, CUMW = 0, CUMWI = 0;             // STB
-  float CUMG = 0, CUMGI = 0;                       // MSCF (CUMGI negative)
-  float PVINJ = 0;                                 // pore volumes injected
-  float QORATE = 0, QWRATE = 0, QWIRATE = 0;       // STB/D
-  float QGRATE = 0, QGIRATE = 0;                   // MSCF/D
-  float WOR = 0;                                   // STB/STB
-  float GOR = 0;                                   // MSCF/STB
-  float CWOR = 0;                                  // STB/STB
-  float CGOR = 0;                                  // SCF/STB
-  float PAVG = 0, PAVGPREV = 0;                    // psia
-  float MBO = 0, MBW = 0, MBG = 0;                 // percent
+  Grid BOB, BWB, BGB;            // block formation volume factors at the latest evaluation
+  Grid CT;                       // 1/psi, total compressibility
+  Array2<real, kMaxNZ, 4> FIPL;  // (K, c): initial oil, water (MMSTB), solution, free gas (BSCF)
+  real OIPI = 0, WIPI = 0, SGIPI = 0, FGIPI = 0;  // initial totals, same units
+  real SUMO = 0, SUMW = 0;                        // ft3 stock-tank sums of the latest sweep
+  real SUMFG = 0, SUMDG = 0;                      // SCF free and dissolved gas sums
+  real VPTOT = 0;                                 // ft3, pore volume at the latest evaluation
+  real OIP = 0, WIP = 0;                          // STB
+  real FGIP = 0, DGIP = 0, GIP = 0;               // MSCF
+  real OIP0 = 0, WIP0 = 0, GIP0 = 0;              // start-of-step STB, STB, MSCF
+  real DNP = 0, DWP = 0, DWI = 0;                 // STB of the step (DWI positive)
+  real DGP = 0, DGI = 0;                          // MSCF of the step (DGI negative)
+  real CUMO = 0, CUMW = 0, CUMWI = 0;             // STB
+  real CUMG = 0, CUMGI = 0;                       // MSCF (CUMGI negative)
+  real PVINJ = 0;                                 // pore volumes injected
+  real QORATE = 0, QWRATE = 0, QWIRATE = 0;       // STB/D
+  real QGRATE = 0, QGIRATE = 0;                   // MSCF/D
+  real WOR = 0;                                   // STB/STB
+  real GOR = 0;                                   // MSCF/STB
+  real CWOR = 0;                                  // STB/STB
+  real CGOR = 0;                                  // SCF/STB
+  real PAVG = 0, PAVGPREV = 0;                    // psia
+  real MBO = 0, MBW = 0, MBG = 0;                 // percent
 
   // ---- Saturation update: water flux per unit area, ft/day, positive toward +I, +J, +K ----
   Grid VWX, VWY, VWZ;
@@ -265,18 +265,18 @@ struct Domain {
   int NVW = 0;                                          // wells in use
   std::array<std::array<char, 5>, kMaxWells> WELLID{};  // well w at WELLID[w-1]
   PerWellInt IW, JW, KTOP, NLAY, WTYPE;
-  PerWell QOSP, QWSP, QGSP, QTSP;              // STB/D, STB/D, MCF/D, RB/D
-  Array2<float, kMaxWells, kComponents> CINJ;  // mg/ml injected nutrient, microbe
-  PerCompletion BHFP;                          // psia, specified
-  PerCompletion PID;                           // productivity index
-  PerCompletion BHFPC;                         // psia, computed; -1 for pressure-specified wells
-  PerCompletion LAMO, LAMW, LAMG;              // 1/cp phase mobilities of the completion block
-  PerCompletion TMOB;                          // rate-allocation mobility
-  PerCompletion GHEAD;                         // psi, gravity head below the top completion
-  PerCompletion CUMOW;                         // MSTB
-  PerCompletion CUMWW;                         // MSTB
-  PerCompletion CUMGW;                         // MMCF
-  IntGrid BLKWELL;                             // well completed in the block (0: none)
+  PerWell QOSP, QWSP, QGSP, QTSP;             // STB/D, STB/D, MCF/D, RB/D
+  Array2<real, kMaxWells, kComponents> CINJ;  // mg/ml injected nutrient, microbe
+  PerCompletion BHFP;                         // psia, specified
+  PerCompletion PID;                          // productivity index
+  PerCompletion BHFPC;                        // psia, computed; -1 for pressure-specified wells
+  PerCompletion LAMO, LAMW, LAMG;             // 1/cp phase mobilities of the completion block
+  PerCompletion TMOB;                         // rate-allocation mobility
+  PerCompletion GHEAD;                        // psi, gravity head below the top completion
+  PerCompletion CUMOW;                        // MSTB
+  PerCompletion CUMWW;                        // MSTB
+  PerCompletion CUMGW;                        // MMCF
+  IntGrid BLKWELL;                            // well completed in the block (0: none)
   Grid QOB, QWB;          // stock-tank ft3/day (STB/D x 5.615), production positive
   Grid QGB;               // SCF/day, production positive
   Grid QOBP, QWBP, QGBP;  // completion-block rates of the last accepted step
@@ -291,29 +291,29 @@ struct Domain {
   Grid TLWW, TLWE, TLWS, TLWN, TLWT, TLWB;  // water face products
 
   // ---- Microbial constants ----
-  bool microbial_read = false;         // the parameter section was read at start-up
-  float RHOMIC = 0;                    // lb/ft3 microbe density
-  float YIELD = 0;                     // cell yield coefficient
-  float GASNUT = 0;                    // ft3/lb gas produced by nutrient
-  float KCLOG = 0;                     // 1/day
-  float KDECLOG = 0;                   // 1/day
-  float DECLEXP = 0;                   // declogging exponent
-  float PHITHR = 0;                    // declogging threshold, fraction
-  float PERMFAC = 0;                   // permeability-porosity reduction factor
-  float KDECAY = 0;                    // 1/day
-  float KHALF = 0;                     // mg/ml
-  float MUMAX = 0;                     // 1/day
-  float CHEMO = 0;                     // chemotactic coefficient
-  float ALPHAL = 0, ALPHAT = 0;        // ft dispersivities
-  float TUMBLE = 0;                    // ft2/day
-  Array2<float, 3, kComponents> DISP;  // ft2/day (direction x,y,z; component 1 nutrient, 2 microbe)
+  bool microbial_read = false;        // the parameter section was read at start-up
+  real RHOMIC = 0;                    // lb/ft3 microbe density
+  real YIELD = 0;                     // cell yield coefficient
+  real GASNUT = 0;                    // ft3/lb gas produced by nutrient
+  real KCLOG = 0;                     // 1/day
+  real KDECLOG = 0;                   // 1/day
+  real DECLEXP = 0;                   // declogging exponent
+  real PHITHR = 0;                    // declogging threshold, fraction
+  real PERMFAC = 0;                   // permeability-porosity reduction factor
+  real KDECAY = 0;                    // 1/day
+  real KHALF = 0;                     // mg/ml
+  real MUMAX = 0;                     // 1/day
+  real CHEMO = 0;                     // chemotactic coefficient
+  real ALPHAL = 0, ALPHAT = 0;        // ft dispersivities
+  real TUMBLE = 0;                    // ft2/day
+  Array2<real, 3, kComponents> DISP;  // ft2/day (direction x,y,z; component 1 nutrient, 2 microbe)
 
   // ---- Microbial state ----
   ConcGrid C;  // mg/ml; CNUT(I,J,K) = C(I,J,K), CMIC(I,J,K) = C(I,J,NZ+K)
-  float& CNUT(int i, int j, int k) { return C(i, j, k); }
-  float& CMIC(int i, int j, int k) { return C(i, j, NZ + k); }
-  float CNUT(int i, int j, int k) const { return C(i, j, k); }
-  float CMIC(int i, int j, int k) const { return C(i, j, NZ + k); }
+  real& CNUT(int i, int j, int k) { return C(i, j, k); }
+  real& CMIC(int i, int j, int k) { return C(i, j, NZ + k); }
+  real CNUT(int i, int j, int k) const { return C(i, j, k); }
+  real CMIC(int i, int j, int k) const { return C(i, j, NZ + k); }
   Grid PHIRED;  // fraction of bulk volume taken by retained microbes
   Grid KFAC;    // permeability reduction factor (1 when the run starts)
   Grid QGMIC;   // SCF/day microbial gas source, negative for generation
@@ -325,7 +325,7 @@ struct Domain {
   driver::Work driver_work;
   driver::Watch watch;  // end reason, whole-run books, solver record
 
-  Domain() { KFAC.fill(1.0f); }
+  Domain() { KFAC.fill(1); }
 };
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-namespace quelm::driver {
+#include "state/real.h"
+
+namespace quelm::inline QUELM_PRECISION_NS::driver {
 
 // Why the time loop ended.
 enum class RunEnd : std::uint8_t {
@@ -39,8 +41,8 @@ struct Watch {
   int solved_steps = 0;
   int unconverged_steps = 0;
   std::uint32_t recent_unconverged = 0;  // bit n set: the step n steps back did not converge
-  float largest_dmax = 0;                // psi, largest DMAX of a solve that did not converge
+  real largest_dmax = 0;                // psi, largest DMAX of a solve that did not converge
   bool solver_warned = false;            // the one warning during the run has been written
 };
 
-}  // namespace quelm::driver
+}  // namespace quelm::inline QUELM_PRECISION_NS::driver

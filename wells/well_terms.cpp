@@ -4,16 +4,16 @@
 #include "properties/table_lookup.h"
 #include "wells/wells.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
-constexpr double kFt3PerBbl = double(5.615f);
+constexpr double kFt3PerBbl = double(real(5.615));
 
 // Formation volume factors and solution ratios of a block at pressure p. The look-ups may leave
 // a value untouched (pressure beyond the tables); it then keeps what it held.
 struct BlockPvt {
-  float BO = 0, RSO = 0, BW = 0, BG = 0, RSW = 0;
-  void evaluate(const Domain& s, float pbub, float p) {
+  real BO = 0, RSO = 0, BW = 0, BG = 0, RSW = 0;
+  void evaluate(const Domain& s, real pbub, real p) {
     interpolate_undersaturated(pbub, s.BOSLP, s.oil.P.data(), s.oil.BO.data(), s.oil.n, p, BO);
     interpolate_undersaturated(pbub, s.RSOSLP, s.oil.P.data(), s.oil.RSO.data(), s.oil.n, p, RSO);
     interpolate_table(s.water.P.data(), s.water.BW.data(), s.water.n, p, BW);
@@ -24,9 +24,9 @@ struct BlockPvt {
 
 // Phase mobilities kr/mu of the completion block at its current pressure and saturations.
 struct Mobility {
-  float muo = 0, muw = 0, mug = 0, kro = 0, krw = 0, krg = 0;
+  real muo = 0, muw = 0, mug = 0, kro = 0, krw = 0, krg = 0;
   void evaluate(Domain& s, int w, int i, int j, int k) {
-    const float p = s.P(i, j, k), pbub = s.PBUB(i, j, k);
+    const real p = s.P(i, j, k), pbub = s.PBUB(i, j, k);
     interpolate_undersaturated(pbub, s.MUOSLP, s.oil.P.data(), s.oil.MUO.data(), s.oil.n, p, muo);
     interpolate_table(s.water.P.data(), s.water.MUW.data(), s.water.n, p, muw);
     interpolate_table(s.gas.P.data(), s.gas.MUG.data(), s.gas.n, p, mug);
@@ -34,14 +34,14 @@ struct Mobility {
     interpolate_table(rf.SAT.data(), rf.KRO.data(), rf.n, s.SO(i, j, k), kro);
     interpolate_table(rf.SAT.data(), rf.KRW.data(), rf.n, s.SW(i, j, k), krw);
     interpolate_table(rf.SAT.data(), rf.KRG.data(), rf.n, s.SG(i, j, k), krg);
-    s.LAMW(w, k) = static_cast<float>(double(krw) / double(muw));
-    s.LAMO(w, k) = static_cast<float>(double(kro) / double(muo));
-    s.LAMG(w, k) = static_cast<float>(double(krg) / double(mug));
+    s.LAMW(w, k) = static_cast<real>(double(krw) / double(muw));
+    s.LAMO(w, k) = static_cast<real>(double(kro) / double(muo));
+    s.LAMG(w, k) = static_cast<real>(double(krg) / double(mug));
   }
 };
 
-float to_float(double v) {
-  return static_cast<float>(v);
+real to_real(double v) {
+  return static_cast<real>(v);
 }
 
 // Rates of an explicit pressure-specified well from the start-of-step block pressure.
@@ -53,42 +53,42 @@ void explicit_well_rates(Domain& s, int w, int i, int j, int k, const BlockPvt& 
   switch (s.WTYPE(w)) {
     case -1: {
       if (lamo != 0.0) {
-        float qob = to_float(lamo * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BO));
-        if (bhfp >= p) qob = 0.0f;
+        real qob = to_real(lamo * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BO));
+        if (bhfp >= p) qob = 0;
         s.QOB(i, j, k) = qob;
         // Water and gas follow the oil rate in the ratio of the phase mobilities.
-        const float qwb = to_float(double(qob) * lamw * double(f.BO) / (lamo * double(f.BW)));
+        const real qwb = to_real(double(qob) * lamw * double(f.BO) / (lamo * double(f.BW)));
         s.QWB(i, j, k) = qwb;
         s.QGB(i, j, k) =
-            to_float((lamg * double(f.BO) / (lamo * double(f.BG)) + double(f.RSO)) * double(qob) +
-                     double(qwb) * double(f.RSW) + qgmic);
+            to_real((lamg * double(f.BO) / (lamo * double(f.BG)) + double(f.RSO)) * double(qob) +
+                    double(qwb) * double(f.RSW) + qgmic);
       } else {
         // No mobile oil (SO at residual): the ratio form is 0/0, so water and gas are taken
         // from their own mobilities.
-        float qwb = 0.0f;
+        real qwb = 0;
         double qg = 0.0;
         if (bhfp < p) {
-          qwb = to_float(lamw * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BW));
+          qwb = to_real(lamw * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BW));
           qg = lamg * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BG) +
                double(qwb) * double(f.RSW);
         }
-        s.QOB(i, j, k) = 0.0f;
+        s.QOB(i, j, k) = 0;
         s.QWB(i, j, k) = qwb;
-        s.QGB(i, j, k) = to_float(qg + qgmic);
+        s.QGB(i, j, k) = to_real(qg + qgmic);
       }
       break;
     }
     case -2: {
-      float qwb =
-          to_float((lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(f.BW));
-      if (!(bhfp > p)) qwb = 0.0f;
+      real qwb =
+          to_real((lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(f.BW));
+      if (!(bhfp > p)) qwb = 0;
       s.QWB(i, j, k) = qwb;
       break;
     }
     case -3: {
       double qg = (lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(f.BG);
       if (!(bhfp > p)) qg = 0.0;
-      s.QGB(i, j, k) = to_float(qg + qgmic);
+      s.QGB(i, j, k) = to_real(qg + qgmic);
       break;
     }
     default:
@@ -98,15 +98,15 @@ void explicit_well_rates(Domain& s, int w, int i, int j, int k, const BlockPvt& 
 
 // Second pass of a rate-specified well: the bottom-hole pressure that delivers the specified
 // rate, and the rate of every completion at that pressure (gravity-corrected per layer).
-void allocate_specified_rate(Domain& s, int w, float sa, float sb) {
+void allocate_specified_rate(Domain& s, int w, real sa, real sb) {
   const int code = s.WTYPE(w);
   const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
   const int kbot = ktop + s.NLAY(w) - 1;
-  if ((code == 1 || code == 2 || code == 3) && !(sa > 0.0f)) {
+  if ((code == 1 || code == 2 || code == 3) && !(sa > 0)) {
     // No completion can take a share (all plugged, or no mobile phase): nothing flows.
     for (int k = ktop; k <= kbot; ++k) {
-      s.QOB(i, j, k) = 0.0f;
-      s.QWB(i, j, k) = 0.0f;
+      s.QOB(i, j, k) = 0;
+      s.QWB(i, j, k) = 0;
       s.QGB(i, j, k) = s.QGMIC(i, j, k);
     }
     return;
@@ -117,49 +117,49 @@ void allocate_specified_rate(Domain& s, int w, float sa, float sb) {
     switch (code) {
       case 1:
         s.BHFPC(w, ktop) =
-            to_float((double(sb) - double(s.QTSP(w) != 0.0f ? s.QTSP(w) : s.QOSP(w))) / double(sa));
+            to_real((double(sb) - double(s.QTSP(w) != 0 ? s.QTSP(w) : s.QOSP(w))) / double(sa));
         break;
       case 2:
-        s.BHFPC(w, ktop) = to_float((double(sb) - double(s.QWSP(w))) / double(sa));
+        s.BHFPC(w, ktop) = to_real((double(sb) - double(s.QWSP(w))) / double(sa));
         break;
       case 3:
         s.BHFPC(w, ktop) =
-            to_float((double(sb) - double(s.QGSP(w)) * 1000.0 / kFt3PerBbl) / double(sa));
+            to_real((double(sb) - double(s.QGSP(w)) * 1000.0 / kFt3PerBbl) / double(sa));
         break;
       default:
         break;
     }
-    s.BHFPC(w, k) = to_float(double(s.BHFPC(w, ktop)) + double(s.GHEAD(w, k)));
+    s.BHFPC(w, k) = to_real(double(s.BHFPC(w, ktop)) + double(s.GHEAD(w, k)));
     // No productivity threshold here: a completion left out of the sums still flows.
-    const float dq = to_float((double(s.P(i, j, k)) - double(s.BHFPC(w, k))) * double(s.PID(w, k)) *
-                              kFt3PerBbl / double(s.KFAC(i, j, k)));
+    const real dq = to_real((double(s.P(i, j, k)) - double(s.BHFPC(w, k))) * double(s.PID(w, k)) *
+                            kFt3PerBbl / double(s.KFAC(i, j, k)));
     f.evaluate(s, s.PBUB(i, j, k), s.POLD(i, j, k));
     const double qgmic = s.QGMIC(i, j, k);
     const double tmob = s.TMOB(w, k);
     switch (code) {
       case 1: {
-        const float qob = to_float(double(s.LAMO(w, k)) / double(f.BO) * double(dq));
-        const float qwb = to_float(double(s.LAMW(w, k)) / double(f.BW) * double(dq));
+        const real qob = to_real(double(s.LAMO(w, k)) / double(f.BO) * double(dq));
+        const real qwb = to_real(double(s.LAMW(w, k)) / double(f.BW) * double(dq));
         s.QOB(i, j, k) = qob;
         s.QWB(i, j, k) = qwb;
-        s.QGB(i, j, k) = to_float(double(qob) * double(f.RSO) + double(qwb) * double(f.RSW) +
-                                  double(s.LAMG(w, k)) / double(f.BG) * double(dq) + qgmic);
+        s.QGB(i, j, k) = to_real(double(qob) * double(f.RSO) + double(qwb) * double(f.RSW) +
+                                 double(s.LAMG(w, k)) / double(f.BG) * double(dq) + qgmic);
         if (smooth) {
-          s.QOB(i, j, k) = to_float((double(s.QOB(i, j, k)) + double(s.QOBP(i, j, k))) / 2.0);
-          s.QWB(i, j, k) = to_float((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
-          s.QGB(i, j, k) = to_float((double(s.QGB(i, j, k)) + double(s.QGBP(i, j, k))) / 2.0);
+          s.QOB(i, j, k) = to_real((double(s.QOB(i, j, k)) + double(s.QOBP(i, j, k))) / 2.0);
+          s.QWB(i, j, k) = to_real((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
+          s.QGB(i, j, k) = to_real((double(s.QGB(i, j, k)) + double(s.QGBP(i, j, k))) / 2.0);
         }
         break;
       }
       case 2:
-        s.QWB(i, j, k) = to_float(tmob * double(dq) / double(f.BW));
+        s.QWB(i, j, k) = to_real(tmob * double(dq) / double(f.BW));
         if (smooth)
-          s.QWB(i, j, k) = to_float((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
+          s.QWB(i, j, k) = to_real((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
         break;
       case 3:
-        s.QGB(i, j, k) = to_float(tmob * double(dq) / double(f.BG) + qgmic);
+        s.QGB(i, j, k) = to_real(tmob * double(dq) / double(f.BG) + qgmic);
         if (smooth)
-          s.QGB(i, j, k) = to_float((double(s.QGB(i, j, k)) + double(s.QGBP(i, j, k))) / 2.0);
+          s.QGB(i, j, k) = to_real((double(s.QGB(i, j, k)) + double(s.QGBP(i, j, k))) / 2.0);
         break;
       default:
         break;  // an undefined positive code gets no rates
@@ -172,17 +172,17 @@ void allocate_specified_rate(Domain& s, int w, float sa, float sb) {
 void compute_well_terms(Domain& s) {
   Mobility mob;
   BlockPvt f;
-  float density = 0.0f;  // an undefined code keeps the density of the previous well
+  real density = 0;  // an undefined code keeps the density of the previous well
   for (int w = 1; w <= s.NVW; ++w) {
     const int code = s.WTYPE(w);
     const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
     const int kbot = ktop + s.NLAY(w) - 1;
-    float sa = 0.0f, sb = 0.0f, elevtop = 0.0f;
+    real sa = 0, sb = 0, elevtop = 0;
     if (code == 1) density = s.RHOO;
     if (code == 2) density = s.RHOW;
     if (code == 3) density = s.RHOG;
     for (int k = ktop; k <= kbot; ++k) {
-      s.BHFPC(w, k) = -1.0f;
+      s.BHFPC(w, k) = -1;
       mob.evaluate(s, w, i, j, k);
       f.evaluate(s, s.PBUB(i, j, k), s.P(i, j, k));
       if (code < 0) {
@@ -190,22 +190,22 @@ void compute_well_terms(Domain& s) {
         continue;
       }
       if (k == ktop) elevtop = s.ELEV(i, j, k);
-      s.BHFPC(w, k) = 0.0f;
-      const float pie = to_float(double(s.PID(w, k)) / double(s.KFAC(i, j, k)));
+      s.BHFPC(w, k) = 0;
+      const real pie = to_real(double(s.PID(w, k)) / double(s.KFAC(i, j, k)));
       // A completion of negligible productivity takes no part in the allocation sums; its
       // TMOB and GHEAD keep their last values.
-      if (!(pie > 0.0001f)) continue;
+      if (!(pie > real(0.0001))) continue;
       const double lamo = s.LAMO(w, k), lamw = s.LAMW(w, k), lamg = s.LAMG(w, k);
-      if (code == 1 && s.QTSP(w) == 0.0f)
-        s.TMOB(w, k) = to_float(lamo / double(f.BO));
+      if (code == 1 && s.QTSP(w) == 0)
+        s.TMOB(w, k) = to_real(lamo / double(f.BO));
       else
-        s.TMOB(w, k) = to_float(lamg / double(f.BG) + lamw / double(f.BW) + lamo / double(f.BO));
+        s.TMOB(w, k) = to_real(lamg / double(f.BG) + lamw / double(f.BW) + lamo / double(f.BO));
       s.GHEAD(w, k) =
-          to_float((double(s.ELEV(i, j, k)) - double(elevtop)) * double(density) / 144.0);
+          to_real((double(s.ELEV(i, j, k)) - double(elevtop)) * double(density) / 144.0);
       const double tmob = s.TMOB(w, k);
-      sa = to_float(double(sa) + tmob * double(pie));
-      sb = to_float(double(sb) +
-                    (double(s.P(i, j, k)) - double(s.GHEAD(w, k))) * tmob * double(pie));
+      sa = to_real(double(sa) + tmob * double(pie));
+      sb =
+          to_real(double(sb) + (double(s.P(i, j, k)) - double(s.GHEAD(w, k))) * tmob * double(pie));
     }
     if (code > 0) allocate_specified_rate(s, w, sa, sb);
   }
@@ -217,58 +217,58 @@ void add_implicit_well_terms(Domain& s) {
     if (!(s.WTYPE(w) < -10)) continue;
     const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
     for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
-      const float pis = to_float(double(s.PID(w, k)) * kFt3PerBbl / double(s.KFAC(i, j, k)));
+      const real pis = to_real(double(s.PID(w, k)) * kFt3PerBbl / double(s.KFAC(i, j, k)));
       f.evaluate(s, s.PBUB(i, j, k), s.POLD(i, j, k));
-      const float to = to_float((double(f.BO) - double(f.RSO) * double(f.BG)) *
-                                double(s.LAMO(w, k)) * double(pis) / double(f.BO));
-      const float tw = to_float((double(f.BW) - double(f.RSW) * double(f.BG)) *
-                                double(s.LAMW(w, k)) * double(pis) / double(f.BW));
-      const float tg = to_float(double(s.LAMG(w, k)) * double(pis));
-      const float t = to_float(double(tg) + double(tw) + double(to));
-      s.B(i, j, k) = to_float(double(s.B(i, j, k)) - double(t) * double(s.BHFP(w, k)));
-      s.E(i, j, k) = to_float(double(s.E(i, j, k)) - double(t));
+      const real to = to_real((double(f.BO) - double(f.RSO) * double(f.BG)) * double(s.LAMO(w, k)) *
+                              double(pis) / double(f.BO));
+      const real tw = to_real((double(f.BW) - double(f.RSW) * double(f.BG)) * double(s.LAMW(w, k)) *
+                              double(pis) / double(f.BW));
+      const real tg = to_real(double(s.LAMG(w, k)) * double(pis));
+      const real t = to_real(double(tg) + double(tw) + double(to));
+      s.B(i, j, k) = to_real(double(s.B(i, j, k)) - double(t) * double(s.BHFP(w, k)));
+      s.E(i, j, k) = to_real(double(s.E(i, j, k)) - double(t));
     }
   }
 }
 
 void compute_implicit_well_rates(Domain& s) {
-  float rso_old = 0, rso_new = 0, rsw_old = 0, rsw_new = 0;
+  real rso_old = 0, rso_new = 0, rsw_old = 0, rsw_new = 0;
   for (int w = 1; w <= s.NVW; ++w) {
     const int code = s.WTYPE(w);
     if (!(code < -10)) continue;
     const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
     for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
-      const float pold = s.POLD(i, j, k), p = s.P(i, j, k), pbub = s.PBUB(i, j, k);
+      const real pold = s.POLD(i, j, k), p = s.P(i, j, k), pbub = s.PBUB(i, j, k);
       const OilTable& oil = s.oil;
       const WaterTable& water = s.water;
       interpolate_undersaturated(pbub, s.RSOSLP, oil.P.data(), oil.RSO.data(), oil.n, pold,
                                  rso_old);
       interpolate_undersaturated(pbub, s.RSOSLP, oil.P.data(), oil.RSO.data(), oil.n, p, rso_new);
-      const float rsoav = to_float((double(rso_new) + double(rso_old)) * 0.5);
+      const real rsoav = to_real((double(rso_new) + double(rso_old)) * 0.5);
       interpolate_table(water.P.data(), water.RSW.data(), water.n, pold, rsw_old);
       interpolate_table(water.P.data(), water.RSW.data(), water.n, p, rsw_new);
-      const float rswav = to_float((double(rsw_new) + double(rsw_old)) * 0.5);
-      const float dq = to_float((double(p) - double(s.BHFP(w, k))) * double(s.PID(w, k)) *
-                                kFt3PerBbl / double(s.KFAC(i, j, k)));
+      const real rswav = to_real((double(rsw_new) + double(rsw_old)) * 0.5);
+      const real dq = to_real((double(p) - double(s.BHFP(w, k))) * double(s.PID(w, k)) *
+                              kFt3PerBbl / double(s.KFAC(i, j, k)));
       const double lamo = s.LAMO(w, k), lamw = s.LAMW(w, k), lamg = s.LAMG(w, k);
       const double bob = s.BOB(i, j, k), bwb = s.BWB(i, j, k), bgb = s.BGB(i, j, k);
       const double qgmic = s.QGMIC(i, j, k);
       if (code == -13) {
-        s.QGB(i, j, k) = to_float(double(dq) * ((lamo + lamw + lamg) / bgb) + qgmic);
+        s.QGB(i, j, k) = to_real(double(dq) * ((lamo + lamw + lamg) / bgb) + qgmic);
       } else if (code == -12) {
-        s.QWB(i, j, k) = to_float((lamo + lamw + lamg) / bwb * double(dq));
+        s.QWB(i, j, k) = to_real((lamo + lamw + lamg) / bwb * double(dq));
       } else {
         // Oil is not injected back; water and gas follow the drawdown with its sign.
-        const float qwb = to_float(lamw / bwb * double(dq));
-        float qob = to_float(lamo / bob * double(dq));
-        if (!(dq > 0.0f)) qob = 0.0f;
+        const real qwb = to_real(lamw / bwb * double(dq));
+        real qob = to_real(lamo / bob * double(dq));
+        if (!(dq > 0)) qob = 0;
         s.QWB(i, j, k) = qwb;
         s.QOB(i, j, k) = qob;
-        s.QGB(i, j, k) = to_float(lamg / bgb * double(dq) + double(qob) * double(rsoav) +
-                                  double(qwb) * double(rswav) + qgmic);
+        s.QGB(i, j, k) = to_real(lamg / bgb * double(dq) + double(qob) * double(rsoav) +
+                                 double(qwb) * double(rswav) + qgmic);
       }
     }
   }
 }
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

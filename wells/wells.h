@@ -3,7 +3,7 @@
 
 #include "state/simulation_state.h"
 
-namespace quelm {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // Before assembly: completion mobilities, rate allocation of rate-specified wells, rates of
 // explicit pressure-specified wells.
@@ -13,4 +13,4 @@ void add_implicit_well_terms(Domain& s);
 // After the solve: rates of implicit pressure-specified wells from the new pressures.
 void compute_implicit_well_rates(Domain& s);
 
-}  // namespace quelm
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -1,5 +1,6 @@
 // Whole runs: every folder under tests/decks/ holds a deck (BE3.DAT), a README.md line on what
-// it shows, and expected/ with every file the run must write. The run's files are compared
+// it shows, and expected/ with every file the run must write; a file `options` holds the
+// command-line options of the run (--precision double), when it has any. The run's files are compared
 // with the expected ones: the layout character for character, numbers within a small relative
 // tolerance (a last-digit rounding may move with the compiler), nothing else.
 #include <gtest/gtest.h>
@@ -136,7 +137,13 @@ TEST_P(DeckRun, WritesTheExpectedFiles) {
   ASSERT_TRUE(fs::exists(folder / "expected")) << "each case has its expected outputs";
   ScratchDir dir;
   fs::copy_file(folder / "BE3.DAT", dir.path() / "BE3.DAT");
-  const RunResult run = run_quelm_in(dir.path());
+  std::string options;
+  if (fs::exists(folder / "options")) options = lines_of(read_file(folder / "options")).at(0);
+  const RunResult run = run_quelm_in(dir.path(), options);
+  // Every case resolves its flow: no precision or tolerance warning.
+  EXPECT_EQ(run.err.find("pressure differences between neighbouring blocks"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("pressure-solve tolerance"), std::string::npos) << run.err;
   const fs::path expected_status = folder / "expected" / "exit_status";
   const int status = fs::exists(expected_status) ? std::stoi(read_file(expected_status)) : 0;
   EXPECT_EQ(run.status, status) << run.err;

@@ -189,6 +189,66 @@ TEST_F(ReadTest, ListDirectedValueForms) {
   EXPECT_TRUE(in_.at_end());
 }
 
+// A double target takes the double nearest the text; a float target the float nearest it.
+// Beyond the target's range a value is refused, below its smallest it is zero.
+TEST_F(ReadTest, RealsAreReadInTheTargetsOwnPrecision) {
+  struct Case {
+    const char* text;
+    bool float_ok;
+    float as_float;
+    bool double_ok;
+    double as_double;
+  };
+  const Case cases[] = {
+      {"0.1", true, 0.1f, true, 0.1},
+      {"1500.00314", true, 1500.00314f, true, 1500.00314},
+      {"0.30000000000000004", true, 0.3f, true, 0.30000000000000004},
+      {"1E39", false, 0, true, 1e39},
+      {"-3.5E38", false, 0, true, -3.5e38},
+      {"1E-50", true, 0, true, 1e-50},
+      {"1E-400", true, 0, true, 0},
+      {"1E400", false, 0, false, 0},
+      {"-1.5D+999", false, 0, false, 0},
+  };
+  std::string content;
+  for (const Case& c : cases) content += std::string(c.text) + "\n" + c.text + "\n";
+  deck(content);
+  int line = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    float f = -9;
+    ++line;
+    if (c.float_ok) {
+      in_.read_list({{"TOL", f}});
+      EXPECT_EQ(f, c.as_float);
+    } else {
+      EXPECT_EQ(
+          error_of([&] {
+            in_.read_list({{"TOL", f}});
+          }),
+          "line " + std::to_string(line) + ": expected a real for TOL, found \"" + c.text + "\"");
+    }
+    double d = -9;
+    ++line;
+    if (c.double_ok) {
+      in_.read_list({{"TOL", std::span<double>(&d, 1)}});
+      EXPECT_EQ(d, c.as_double);
+    } else {
+      EXPECT_EQ(
+          error_of([&] {
+            in_.read_list({{"TOL", d}});
+          }),
+          "line " + std::to_string(line) + ": expected a real for TOL, found \"" + c.text + "\"");
+    }
+  }
+  // Formatted fields into doubles: the implied decimals and the blanks as for floats.
+  deck("    1234 1 2 3 4\n");
+  double a = 0, b = 0;
+  in_.read(QFMT("(2F8.2)"), {{"A", a}, {"B", b}});
+  EXPECT_EQ(a, 12.34);
+  EXPECT_EQ(b, 12.34);
+}
+
 TEST_F(ReadTest, ListStatementsCountTheirLines) {
   deck(
       "1 2\n"

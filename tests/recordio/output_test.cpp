@@ -131,6 +131,56 @@ TEST(EditTest, FixedAgreesWithPrintfOverManyValues) {
   }
 }
 
+// A double is edited from its own binary value, never from a float nearest it.
+TEST(EditTest, DoublesGiveTheirOwnDigits) {
+  const FieldCase cases[] = {
+      {'F', 0.1, 14, 12, " .100000000000"},     // the float 0.1 prints .100000001490
+      {'F', 1500.00314, 11, 5, " 1500.00314"},  // the float prints 1500.00317
+      {'F', 1.005, 6, 2, "  1.00"},             // 1.005 is 1.00499999999999989...
+      {'F', 0.1 + 0.2, 20, 17, "  .30000000000000004"},
+      {'F', 1.0e40, 8, 1, "********"},   // beyond the range of a float
+      {'F', 1.0e200, 8, 1, "********"},  // wider than any text buffer
+      {'F', -1.0e300, 30, 2, "******************************"},
+      {'E', 0.1, 22, 16, " .1000000000000000E+00"},
+      {'E', 1500.00314, 15, 9, " .150000314E+04"},
+      {'E', 1.0e200, 10, 4, " .1000+201"},
+      {'E', -2.5e-150, 11, 4, " -.2500-149"},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind) + std::to_string(c.w) + "." + std::to_string(c.d));
+    EXPECT_EQ(c.kind == 'F' ? edit_fixed(c.value, c.w, c.d) : edit_exponent(c.value, c.w, c.d),
+              c.expected);
+  }
+  // The writer keeps a double and a span of doubles as they are.
+  const double profile[3] = {1500.00314, 1500.00628, 0.1};
+  std::string out;
+  OutputUnit::format_records(QFMT("(1X,F11.5,3F12.8)"),
+                             {1500.00314, std::span<const double>(profile, 3)}, out);
+  EXPECT_EQ(out, "  1500.00314************************   .10000000\r\n");
+}
+
+// Doubles that a float cannot hold take printf's exact rounding: the same text as printf.
+TEST(EditTest, FixedOfDoublesAgreesWithPrintf) {
+  std::uint64_t seed = 987654321;
+  for (int n = 0; n < 100000; ++n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double v = static_cast<double>(static_cast<std::int64_t>(seed >> 11) - (1LL << 52)) /
+                     std::ldexp(1.0, static_cast<int>(seed % 60));
+    const int d = static_cast<int>((seed >> 7) % 12);
+    char ref[128];
+    std::snprintf(ref, sizeof ref, "%.*f", d, v);
+    std::string expected = ref;
+    const bool neg = expected[0] == '-';
+    std::string body = neg ? expected.substr(1) : expected;
+    if (d > 0 && body.rfind("0.", 0) == 0) body.erase(0, 1);
+    if (d == 0) body += '.';
+    expected = (neg ? "-" : "") + body;
+    if (expected.size() > 60) continue;
+    ASSERT_EQ(edit_fixed(v, 60, d), std::string(60 - expected.size(), ' ') + expected)
+        << "value " << v << " d " << d;
+  }
+}
+
 TEST(EditTest, ExponentAgreesWithPrintfOverManyValues) {
   // Random bit patterns cover every magnitude of a 4-byte real, denormals included.
   std::uint32_t seed = 987654;

@@ -65,11 +65,13 @@ inline std::string first_word(const std::string& line) {
   return word;
 }
 
-// Writes `deck` as BE3.DAT into `dir`, runs quelm there and reads its two main outputs.
-inline DeckRun run_deck(const ScratchDir& dir, const std::string& deck) {
+// Writes `deck` as BE3.DAT into `dir`, runs quelm there (with `args`) and reads its two main
+// outputs.
+inline DeckRun run_deck(const ScratchDir& dir, const std::string& deck,
+                        const std::string& args = "") {
   dir.write("BE3.DAT", deck);
   DeckRun run;
-  run.result = run_quelm_in(dir.path());
+  run.result = run_quelm_in(dir.path(), args);
   const auto lines = lines_of(deck);
   if (run.result.status == 0) {
     run.report = dir.read(first_word(lines.at(0)));

@@ -1,0 +1,24 @@
+// The simulation's real. The simulation rooms are compiled twice from the same sources: once
+// with reals held in single precision (the default mode) and once, with QUELM_DOUBLE_PRECISION
+// defined, in double precision. Each build lives in its own inline namespace, so both link into
+// one executable and quelm::Domain names the build a translation unit was compiled for.
+#pragma once
+
+#ifdef QUELM_DOUBLE_PRECISION
+#define QUELM_PRECISION_NS double_precision
+#else
+#define QUELM_PRECISION_NS single_precision
+#endif
+
+namespace quelm::inline QUELM_PRECISION_NS {
+
+#ifdef QUELM_DOUBLE_PRECISION
+using real = double;
+#else
+using real = float;
+#endif
+
+// "single" or "double": the mode's name on the command line.
+inline constexpr const char* kPrecisionName = sizeof(real) == sizeof(double) ? "double" : "single";
+
+}  // namespace quelm::inline QUELM_PRECISION_NS
