@@ -217,3 +217,21 @@ kind = "grid"
     path.write_text(path.read_text().replace("0.8]", "0.9]"))
     with pytest.raises(st.StudyError, match="holds another study"):
         st.run_study(str(path), quelm=exe, stream=None)
+
+
+def test_a_double_precision_study_runs_its_cases_in_double_and_says_so(quelm, tmp_path):
+    # The laboratory core needs double precision: run in double, its cases carry no warning
+    # that round-off dominates the flow, and every row of the table records the mode.
+    core = os.path.join(ROOT, "examples", "microbial_core_double", "BE3.DAT")
+    path = tmp_path / "s.toml"
+    path.write_text(f'[study]\ndeck = "{core}"\nfolder = "runs"\nprecision = "double"\n'
+                    '[[parameter]]\nkey = "microbial.KCLOG"\nvalues = [0.2, 0.5]\n'
+                    '[design]\nkind = "grid"\n')
+    st.run_study(str(path), workers=2, quelm=quelm, stream=None)
+    rows = read_csv(tmp_path / "runs" / "results.csv")
+    assert len(rows) == 2
+    for row in rows:
+        assert row["precision"] == "double" and row["status"] == "ok", row
+        assert "single-precision steps" not in row["warnings"]
+    with open(tmp_path / "runs" / "study.json") as f:
+        assert json.load(f)["precision"] == "double"

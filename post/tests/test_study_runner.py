@@ -42,6 +42,8 @@ S = "quelm-study: s.toml: [study]: "
     (study_text(parameter="values = [true]"), P + "values[0]: expected a finite number, found true"),
     (study_text(study='timeout = "abc"'), S + 'timeout: expected a finite number, found "abc"'),
     (study_text(study="timeout = -5"), S + "timeout: expected a number above 0, found -5"),
+    (study_text(study='precision = "quad"'),
+     S + 'precision: expected "single" or "double", found "quad"'),
     (study_text(parameter='low = 0.1\nhigh = 1.0\ndigits = "four"'),
      P + 'digits: expected a whole number from 1 to 17, found "four"'),
     (study_text(parameter='low = 0.1\nhigh = "x"'), P + 'high: expected a finite number, found "x"'),

@@ -97,7 +97,7 @@ class _CaseRun:
                                   (g["NX"], g["NY"], g["NZ"]))
 
 
-def run_case(case_dir, quelm, timeout, recovery_pv, breakthrough_wor):
+def run_case(case_dir, quelm, timeout, recovery_pv, breakthrough_wor, precision="single"):
     """Runs quelm on the deck of `case_dir`, extracts the outcomes and writes result.json
     (atomically, last). Returns the result. Earlier outputs of the case are removed first."""
     for name in os.listdir(case_dir):
@@ -110,7 +110,8 @@ def run_case(case_dir, quelm, timeout, recovery_pv, breakthrough_wor):
     work = os.path.join(case_dir, f".run-{uuid.uuid4().hex}")
     os.mkdir(work)
     shutil.copy(os.path.join(case_dir, DECK), work)
-    proc = subprocess.Popen([quelm], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    options = ["--precision", precision] if precision != "single" else []
+    proc = subprocess.Popen([quelm] + options, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             preexec_fn=_child_setup)
     with _RUNNING_LOCK:
         _RUNNING[proc.pid] = (proc, os.path.abspath(case_dir))
@@ -131,9 +132,13 @@ def run_case(case_dir, quelm, timeout, recovery_pv, breakthrough_wor):
         if name != DECK:
             os.replace(os.path.join(work, name), os.path.join(case_dir, name))
     shutil.rmtree(work, ignore_errors=True)
+    # Warnings go apart from the message, which is the run's error or why it ended early.
     lines = [line for line in err.splitlines() if line.strip()]
-    message = lines[0] if lines else ""
-    result = {"exit_status": code, "status": _status(code, message), "message": message}
+    warnings = [line for line in lines if line.startswith("quelm: warning:")]
+    others = [line for line in lines if not line.startswith("quelm: warning:")]
+    message = others[0] if others else ""
+    result = {"exit_status": code, "status": _status(code, message), "message": message,
+              "warnings": " | ".join(warnings), "precision": precision}
     try:
         result.update(outcomes(_CaseRun(case_dir, quelm), recovery_pv, breakthrough_wor))
     except (ParseError, RuntimeError, ValueError, KeyError, IndexError, OSError) as e:
@@ -207,7 +212,7 @@ def _report(progress, future):
 def execute(study, quelm, todo, progress, workers=None, scheduler=None):
     """Runs the cases `todo` (case ids) and reports each one to `progress`."""
     args = [(os.path.join(study.folder, c), quelm, study.timeout, study.recovery_pv,
-             study.breakthrough_wor) for c in todo]
+             study.breakthrough_wor, study.precision) for c in todo]
     if not args:
         return
     if scheduler:

@@ -16,7 +16,7 @@ from .outcomes import outcome_names
 
 LOCK = "study.lock"
 # What makes two studies the same study: a folder whose manifest differs in these is another's.
-IDENTITY = ("base_deck", "parameters", "cases")
+IDENTITY = ("base_deck", "parameters", "cases", "precision")
 
 
 def _fmt(v):
@@ -65,7 +65,7 @@ def prepare(study, quelm):
         except StudyError as e:
             raise StudyError(f"{case_id}: {e}") from None
     manifest = {"format": "quelm-study", "version": 1, "base_deck": study.deck_path,
-                "design": study.kind,
+                "design": study.kind, "precision": study.precision,
                 "parameters": {p.name: p.keys for p in study.parameters},
                 "units": {p.name: p.unit for p in study.parameters if p.unit},
                 "cases": [{"id": c, "label": l, "values": v} for c, v, l in cases]}
@@ -79,6 +79,8 @@ def prepare(study, quelm):
             raise StudyError(f"{mpath}: unreadable ({e}): remove the folder or give "
                              "another") from None
         new = json.loads(json.dumps(manifest))
+        if isinstance(old, dict):
+            old.setdefault("precision", "single")  # a study folder from before the option
         if not isinstance(old, dict) or any(old.get(k) != new[k] for k in IDENTITY):
             raise StudyError(f"{study.folder} holds another study (its {MANIFEST} differs): "
                              "choose another folder or remove it")
@@ -105,15 +107,16 @@ def read_result(folder, case_id):
 def gather(study, cases):
     """The table of every case with a result: parameters, then outcomes; sorted by case id."""
     names = outcome_names(study.recovery_pv)
-    header = (["case", "label"] + [p.name for p in study.parameters] +
-              ["status", "exit_status", "message"] + names)
+    header = (["case", "label", "precision"] + [p.name for p in study.parameters] +
+              ["status", "exit_status", "message", "warnings"] + names)
     rows = []
     for case_id, values, label in sorted(cases):
         r = read_result(study.folder, case_id)
         if r is None:
             continue
-        rows.append([case_id, label] + [values[p.name] for p in study.parameters] +
-                    [r["status"], r["exit_status"], r["message"]] +
+        rows.append([case_id, label, r.get("precision", "single")] +
+                    [values[p.name] for p in study.parameters] +
+                    [r["status"], r["exit_status"], r["message"], r.get("warnings", "")] +
                     [r.get(n, float("nan")) for n in names])
     write_atomic(os.path.join(study.folder, CSV_NAME), _csv_text(header, rows))
     return header, rows

@@ -11,7 +11,9 @@ import numpy as np
 from .common import DESIGNS, StudyError
 
 SECTIONS = {"study", "parameter", "design", "outcomes"}
-STUDY_KEYS = {"deck", "folder", "quelm", "timeout"}
+STUDY_KEYS = {"deck", "folder", "precision", "quelm", "timeout"}
+# The reals of every run of the study: quelm --precision single or double.
+PRECISIONS = ("single", "double")
 PARAMETER_KEYS = {"name", "key", "keys", "unit", "values", "low", "high", "scale", "digits",
                   "levels"}
 DESIGN_KEYS = {"kind", "samples", "seed", "file"}
@@ -180,6 +182,9 @@ class Study:
         q = quelm or c.string(st, "quelm")
         self.quelm = os.path.abspath(q if quelm else os.path.join(here, q)) if q else None
         self.timeout = c.real("timeout", st.get("timeout", 600), above=0)
+        self.precision = st.get("precision", "single")
+        if self.precision not in PRECISIONS:
+            c.fail(f'precision: expected "single" or "double", found {_shown(self.precision)}')
         params = doc.get("parameter", [])
         if not isinstance(params, list):
             top.fail(f"parameter must be written as [[parameter]] tables, found {_shown(params)}")
