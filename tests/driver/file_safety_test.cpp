@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "state/run_files.h"
 #include "recordio/recordio.h"
+#include "state/run_files.h"
 #include "support/test_support.h"
 
 namespace quelm::testing {
@@ -266,11 +266,24 @@ TEST(FileSafety, ADeckThatCannotBeReadGivesTheSystemsReason) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "quelm: cannot read BE3.DAT: Is a directory\n");
   }
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads a file of mode 000";
   ScratchDir dir;
   dir.write("BE3.DAT", deck_of("wf_small"));
   ::chmod((dir.path() / "BE3.DAT").c_str(), 0);
-  const RunResult run = run_quelm_in(dir.path());
+  RunResult run;
+  if (::geteuid() == 0) {
+    // The superuser reads a file of mode 000: the run is made as the unprivileged user.
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string err = (dir.path() / ".stderr").string();
+    const std::string cmd = "cd '" + dir.path().string() +
+                            "' && setpriv --reuid=65534 --regid=65534 --clear-groups '" QUELM_BINARY
+                            "' </dev/null >/dev/null 2>'" +
+                            err + "'";
+    const int rc = std::system(cmd.c_str());
+    run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    run.err = dir.read(".stderr");
+  } else {
+    run = run_quelm_in(dir.path());
+  }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "quelm: cannot open BE3.DAT: Permission denied\n");
 }
