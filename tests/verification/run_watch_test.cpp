@@ -255,7 +255,11 @@ TEST(RunFolder, RunsAndChecksInTheFolderGiven) {
   const RunResult check = run_quelm_in(here.path(), "--check '" + there.path().string() + "'");
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_NE(check.out.find("reads through to its end"), std::string::npos);
-  const RunResult run = run_quelm_in(here.path(), "'" + there.path().string() + "'");
+  // The quoted folder built by appending: GCC 12 sees a false overlap in "'" + string.
+  std::string quoted_folder = "'";
+  quoted_folder += there.path().string();
+  quoted_folder += "'";
+  const RunResult run = run_quelm_in(here.path(), quoted_folder);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Stop - Program terminated.\n");
   for (const char* name : {"OTNAM.TXT", "TINY.OUT", "TINY.SUM", "RESTAR3C.DAT"})
