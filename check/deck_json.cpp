@@ -127,17 +127,13 @@ void period_json(Json& j, const CheckedPeriod& p) {
   j.open('{');
   j.member("first_line", p.first_line);
   j.member("last_line", p.last_line);
-  const std::pair<const char*, int> ints[] = {
-      {"NEWWELLS", p.NEWWELLS},     {"NSTEP", p.NSTEP},       {"WELLREP", p.WELLREP},
-      {"STEPREP", p.STEPREP},       {"PRINT_P", p.PRINT_P},   {"PRINT_SO", p.PRINT_SO},
-      {"PRINT_SW", p.PRINT_SW},     {"PRINT_SG", p.PRINT_SG}, {"PRINT_PBUB", p.PRINT_PBUB},
-      {"PRINT_CONC", p.PRINT_CONC}, {"KMIC", p.KMIC}};
-  for (const auto& [name, v] : ints) j.member(name, v);
-  j.member("DELT0", p.DELT0);
-  j.member("DTMIN", p.DTMIN);
-  j.member("DTMAX", p.DTMAX);
+  for (std::size_t n = 0; n < kPeriodFields.size(); ++n) {
+    const PeriodField& f = kPeriodFields[n];
+    if (f.integer != nullptr) j.member(f.name, p.values[n].integer);
+    if (f.decimal != nullptr) j.member(f.name, p.values[n].decimal);
+  }
   j.key("wells");
-  if (p.NEWWELLS == 0) {
+  if (p.value<&Domain::NEWWELLS>() == 0) {
     j.null();  // the wells of the previous definition stay in use
   } else {
     j.open('[');
