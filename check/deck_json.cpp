@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/deck_check.h"
+#include "deck/table_columns.h"
 #include "state/json_writer.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
@@ -43,49 +44,22 @@ void list_member(Json& j, std::string_view name, const std::vector<real>& v) {
   j.close(']');
 }
 
-using TableColumn = std::pair<std::string_view, const std::array<real, kMaxTableRows>*>;
-
 // One table: its row count and each column as read (or as derived, for the slopes).
-void table_member(Json& j, std::string_view name, int rows,
-                  std::initializer_list<TableColumn> columns) {
-  j.key(name);
+template <class Table, std::size_t N>
+void table_member(Json& j, const Domain& s, const TableLayout<Table, N>& layout) {
+  const Table& t = s.*layout.table;
+  j.key(layout.key);
   j.open('{');
-  j.member("rows", rows);
-  for (const auto& [column, values] : columns) rows_member(j, column, *values, rows);
+  j.member("rows", t.n);
+  for (const TableColumn<Table>& c : layout.columns) rows_member(j, c.name, t.*c.rows, t.n);
   j.close('}');
 }
 
+// RSO and RSW as stored: SCF/STB times 0.17809.
 void tables_json(Json& j, const Domain& s) {
   j.key("tables");
   j.open('{');
-  const RockFluidTable& rf = s.rockfluid;
-  table_member(j, "rockfluid", rf.n,
-               {{"SAT", &rf.SAT},
-                {"KRO", &rf.KRO},
-                {"KRW", &rf.KRW},
-                {"KRG", &rf.KRG},
-                {"PCOW", &rf.PCOW},
-                {"PCGO", &rf.PCGO}});
-  // RSO and RSW as stored: SCF/STB times 0.17809.
-  const OilTable& o = s.oil;
-  table_member(j, "oil", o.n,
-               {{"P", &o.P},
-                {"MUO", &o.MUO},
-                {"BO", &o.BO},
-                {"RSO", &o.RSO},
-                {"DBODP", &o.DBODP},
-                {"DRSODP", &o.DRSODP}});
-  const WaterTable& w = s.water;
-  table_member(j, "water", w.n,
-               {{"P", &w.P},
-                {"MUW", &w.MUW},
-                {"BW", &w.BW},
-                {"RSW", &w.RSW},
-                {"DBWDP", &w.DBWDP},
-                {"DRSWDP", &w.DRSWDP}});
-  const GasTable& g = s.gas;
-  table_member(j, "gas", g.n,
-               {{"P", &g.P}, {"MUG", &g.MUG}, {"BG", &g.BG}, {"CR", &g.CR}, {"DBGDP", &g.DBGDP}});
+  for_each_table([&](const auto& layout) { table_member(j, s, layout); });
   j.member("PBINIT", s.PBINIT);
   j.member("MUOSLP", s.MUOSLP);
   j.member("BOSLP", s.BOSLP);
