@@ -1,8 +1,8 @@
 // Deck check JSON: the parsed deck as one document for tools (layout in check/deck_check.h).
 #include <array>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check/deck_check.h"

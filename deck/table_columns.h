@@ -17,16 +17,16 @@ using TableRows = std::array<real, kMaxTableRows>;
 // the slopes computed when the tables are read follow.
 template <class Table>
 struct TableColumn {
-  const char* name;         // JSON key and the name under which the reports label it
-  TableRows Table::* rows;  // the column in the state's table
-  const char* read_as;      // name of the value in a row as read; nullptr: computed, not read
+  const char* name;        // JSON key and the name under which the reports label it
+  TableRows Table::*rows;  // the column in the state's table
+  const char* read_as;     // name of the value in a row as read; nullptr: computed, not read
 };
 
 template <class Table, std::size_t N>
 struct TableLayout {
   const char* key;    // JSON key of the table
   const char* title;  // the table's name in messages
-  Table Domain::* table;
+  Table Domain::*table;
   std::array<TableColumn<Table>, N> columns;
 };
 
