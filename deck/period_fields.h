@@ -16,7 +16,6 @@ struct PeriodField {
   int record;                       // 1: switches and period length, 2: step sizes
   int Domain::*integer = nullptr;   // an integer of the state
   real Domain::*decimal = nullptr;  // a real of the state
-  bool used() const { return integer != nullptr || decimal != nullptr; }
 };
 
 inline constexpr std::array kPeriodFields = {
