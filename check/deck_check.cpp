@@ -69,20 +69,11 @@ CheckedPeriod capture_period(const Domain& s, int first_line, int last_line) {
   CheckedPeriod p;
   p.first_line = first_line;
   p.last_line = last_line;
-  p.NEWWELLS = s.NEWWELLS;
-  p.NSTEP = s.NSTEP;
-  p.WELLREP = s.WELLREP;
-  p.STEPREP = s.STEPREP;
-  p.PRINT_P = s.PRINT_P;
-  p.PRINT_SO = s.PRINT_SO;
-  p.PRINT_SW = s.PRINT_SW;
-  p.PRINT_SG = s.PRINT_SG;
-  p.PRINT_PBUB = s.PRINT_PBUB;
-  p.PRINT_CONC = s.PRINT_CONC;
-  p.KMIC = s.KMIC;
-  p.DELT0 = s.DELT0;
-  p.DTMIN = s.DTMIN;
-  p.DTMAX = s.DTMAX;
+  for (std::size_t n = 0; n < kPeriodFields.size(); ++n) {
+    const PeriodField& f = kPeriodFields[n];
+    if (f.integer != nullptr) p.values[n].integer = s.*f.integer;
+    if (f.decimal != nullptr) p.values[n].decimal = s.*f.decimal;
+  }
   if (s.NEWWELLS != 0)
     for (int w = 1; w <= s.NVW; ++w) p.wells.push_back(capture_well(s, w));
   return p;

@@ -23,8 +23,10 @@
 
 #include <array>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "deck/period_fields.h"
 #include "state/run_files.h"
 #include "state/simulation_state.h"
 
@@ -42,11 +44,23 @@ struct CheckedWell {
 // One data period: its two records, the deck lines it spans and its well definition, if any.
 struct CheckedPeriod {
   int first_line = 0, last_line = 0;
-  int NEWWELLS = 0, NSTEP = 0, WELLREP = 0, STEPREP = 0;
-  int PRINT_P = 0, PRINT_SO = 0, PRINT_SW = 0, PRINT_SG = 0, PRINT_PBUB = 0, PRINT_CONC = 0;
-  int KMIC = 0;
-  real DELT0 = 0, DTMIN = 0, DTMAX = 0;
+  // The values of the two records as read, in the order of kPeriodFields.
+  struct Value {
+    int integer = 0;
+    real decimal = 0;
+  };
+  std::array<Value, kPeriodFields.size()> values{};
   std::vector<CheckedWell> wells;  // filled only when NEWWELLS is non-zero
+
+  // The value of a period field by its state member: value<&Domain::NSTEP>().
+  template <auto Member>
+  auto value() const {
+    const Value& v = values[period_field_index(Member)];
+    if constexpr (std::is_same_v<decltype(Member), int Domain::*>)
+      return v.integer;
+    else
+      return v.decimal;
+  }
 };
 
 // Everything the check read. `s` holds the initial data as the start of a run sees it.

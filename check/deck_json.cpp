@@ -1,11 +1,12 @@
 // Deck check JSON: the parsed deck as one document for tools (layout in check/deck_check.h).
 #include <array>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check/deck_check.h"
+#include "deck/table_columns.h"
 #include "state/json_writer.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
@@ -43,49 +44,22 @@ void list_member(Json& j, std::string_view name, const std::vector<real>& v) {
   j.close(']');
 }
 
-using TableColumn = std::pair<std::string_view, const std::array<real, kMaxTableRows>*>;
-
 // One table: its row count and each column as read (or as derived, for the slopes).
-void table_member(Json& j, std::string_view name, int rows,
-                  std::initializer_list<TableColumn> columns) {
-  j.key(name);
+template <class Table, std::size_t N>
+void table_member(Json& j, const Domain& s, const TableLayout<Table, N>& layout) {
+  const Table& t = s.*layout.table;
+  j.key(layout.key);
   j.open('{');
-  j.member("rows", rows);
-  for (const auto& [column, values] : columns) rows_member(j, column, *values, rows);
+  j.member("rows", t.n);
+  for (const TableColumn<Table>& c : layout.columns) rows_member(j, c.name, t.*c.rows, t.n);
   j.close('}');
 }
 
+// RSO and RSW as stored: SCF/STB times 0.17809.
 void tables_json(Json& j, const Domain& s) {
   j.key("tables");
   j.open('{');
-  const RockFluidTable& rf = s.rockfluid;
-  table_member(j, "rockfluid", rf.n,
-               {{"SAT", &rf.SAT},
-                {"KRO", &rf.KRO},
-                {"KRW", &rf.KRW},
-                {"KRG", &rf.KRG},
-                {"PCOW", &rf.PCOW},
-                {"PCGO", &rf.PCGO}});
-  // RSO and RSW as stored: SCF/STB times 0.17809.
-  const OilTable& o = s.oil;
-  table_member(j, "oil", o.n,
-               {{"P", &o.P},
-                {"MUO", &o.MUO},
-                {"BO", &o.BO},
-                {"RSO", &o.RSO},
-                {"DBODP", &o.DBODP},
-                {"DRSODP", &o.DRSODP}});
-  const WaterTable& w = s.water;
-  table_member(j, "water", w.n,
-               {{"P", &w.P},
-                {"MUW", &w.MUW},
-                {"BW", &w.BW},
-                {"RSW", &w.RSW},
-                {"DBWDP", &w.DBWDP},
-                {"DRSWDP", &w.DRSWDP}});
-  const GasTable& g = s.gas;
-  table_member(j, "gas", g.n,
-               {{"P", &g.P}, {"MUG", &g.MUG}, {"BG", &g.BG}, {"CR", &g.CR}, {"DBGDP", &g.DBGDP}});
+  for_each_table([&](const auto& layout) { table_member(j, s, layout); });
   j.member("PBINIT", s.PBINIT);
   j.member("MUOSLP", s.MUOSLP);
   j.member("BOSLP", s.BOSLP);
@@ -127,17 +101,13 @@ void period_json(Json& j, const CheckedPeriod& p) {
   j.open('{');
   j.member("first_line", p.first_line);
   j.member("last_line", p.last_line);
-  const std::pair<const char*, int> ints[] = {
-      {"NEWWELLS", p.NEWWELLS},     {"NSTEP", p.NSTEP},       {"WELLREP", p.WELLREP},
-      {"STEPREP", p.STEPREP},       {"PRINT_P", p.PRINT_P},   {"PRINT_SO", p.PRINT_SO},
-      {"PRINT_SW", p.PRINT_SW},     {"PRINT_SG", p.PRINT_SG}, {"PRINT_PBUB", p.PRINT_PBUB},
-      {"PRINT_CONC", p.PRINT_CONC}, {"KMIC", p.KMIC}};
-  for (const auto& [name, v] : ints) j.member(name, v);
-  j.member("DELT0", p.DELT0);
-  j.member("DTMIN", p.DTMIN);
-  j.member("DTMAX", p.DTMAX);
+  for (std::size_t n = 0; n < kPeriodFields.size(); ++n) {
+    const PeriodField& f = kPeriodFields[n];
+    if (f.integer != nullptr) j.member(f.name, p.values[n].integer);
+    if (f.decimal != nullptr) j.member(f.name, p.values[n].decimal);
+  }
   j.key("wells");
-  if (p.NEWWELLS == 0) {
+  if (p.value<&Domain::NEWWELLS>() == 0) {
     j.null();  // the wells of the previous definition stay in use
   } else {
     j.open('[');

@@ -56,8 +56,9 @@ std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   int number = 0;
   for (const CheckedPeriod& p : deck.periods) {
     o << "  period " << ++number << " (lines " << p.first_line << "-" << p.last_line << "): NSTEP "
-      << p.NSTEP << ", DELT0 " << short_real(p.DELT0) << " days, KMIC " << p.KMIC;
-    if (p.NEWWELLS == 0) {
+      << p.value<&Domain::NSTEP>() << ", DELT0 " << short_real(p.value<&Domain::DELT0>())
+      << " days, KMIC " << p.value<&Domain::KMIC>();
+    if (p.value<&Domain::NEWWELLS>() == 0) {
       o << ", wells unchanged\n";
       continue;
     }

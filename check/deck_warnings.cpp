@@ -56,10 +56,12 @@ void periods_short_of_timemax(const Domain& s, const CheckedDeck& deck,
   real end = real(0.0);
   double steps = 0.0, fewest_steps = 0.0;
   for (const CheckedPeriod& p : deck.periods) {
-    const real length = static_cast<real>(double(real(p.NSTEP)) * double(p.DELT0));
+    const int nstep = p.value<&Domain::NSTEP>();
+    const real delt0 = p.value<&Domain::DELT0>(), dtmax = p.value<&Domain::DTMAX>();
+    const real length = static_cast<real>(double(real(nstep)) * double(delt0));
     end = static_cast<real>(double(end) + double(length));
-    steps += p.NSTEP;
-    if (p.DTMAX > real(0.0)) fewest_steps += std::ceil(double(length) / double(p.DTMAX));
+    steps += nstep;
+    if (dtmax > real(0.0)) fewest_steps += std::ceil(double(length) / double(dtmax));
   }
   if (!(end <= s.TIMEMAX) || std::max(steps, fewest_steps) > double(s.NSTEPMAX)) return;
   out.push_back(at_line(
@@ -75,13 +77,15 @@ void step_bounds(const CheckedDeck& deck, const Lines& lines, std::vector<std::s
   for (std::size_t n = 0; n < deck.periods.size(); ++n) {
     const CheckedPeriod& p = deck.periods[n];
     const int line = lines.of(period_key(n) + ".DTMIN");
-    if (p.DTMIN > p.DTMAX) {
-      out.push_back(at_line(line, "DTMIN " + num(p.DTMIN) + " is above DTMAX " + num(p.DTMAX) +
+    const real delt0 = p.value<&Domain::DELT0>();
+    const real dtmin = p.value<&Domain::DTMIN>(), dtmax = p.value<&Domain::DTMAX>();
+    if (dtmin > dtmax) {
+      out.push_back(at_line(line, "DTMIN " + num(dtmin) + " is above DTMAX " + num(dtmax) +
                                       ": every step is cut to DTMAX and none is ever repeated, "
                                       "whatever DSMAX and DPMAX"));
-    } else if (p.DELT0 < p.DTMIN || p.DELT0 > p.DTMAX) {
-      out.push_back(at_line(line, "DELT0 " + num(p.DELT0) + " is outside DTMIN " + num(p.DTMIN) +
-                                      " to DTMAX " + num(p.DTMAX)));
+    } else if (delt0 < dtmin || delt0 > dtmax) {
+      out.push_back(at_line(line, "DELT0 " + num(delt0) + " is outside DTMIN " + num(dtmin) +
+                                      " to DTMAX " + num(dtmax)));
     }
   }
 }
@@ -121,11 +125,11 @@ void microbes_without_injection(const CheckedDeck& deck, std::vector<std::string
     stretch_line = 0;
   };
   for (const CheckedPeriod& p : deck.periods) {
-    if (p.NEWWELLS != 0) {
+    if (p.value<&Domain::NEWWELLS>() != 0) {
       wells = &p.wells;
-      read_with_kmic = p.KMIC == 1;
+      read_with_kmic = p.value<&Domain::KMIC>() == 1;
     }
-    if (p.KMIC != 1) {
+    if (p.value<&Domain::KMIC>() != 1) {
       end_stretch();
       continue;
     }

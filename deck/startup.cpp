@@ -1,11 +1,16 @@
 // The driver's own steps of reading the deck.
 #include "deck/startup.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "deck/deck.h"
 #include "deck/output_names.h"
+#include "deck/period_fields.h"
 #include "recordio/recordio.h"
 #include "state/report_formats.h"
 
@@ -19,6 +24,24 @@ std::string num(real v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
   return text;
+}
+
+// The fields of record 1 come first in the list, then those of record 2.
+constexpr std::size_t kFirstRecordFields =
+    static_cast<std::size_t>(std::ranges::count(kPeriodFields, 1, &PeriodField::record));
+static_assert(std::ranges::is_sorted(kPeriodFields, {}, &PeriodField::record));
+
+// Every value of both records as a read target, in the order of the list; a value the run does
+// not use is read into `unused`.
+template <std::size_t... I>
+std::array<Target, kPeriodFields.size()> period_targets(Domain& s, real& unused,
+                                                        std::index_sequence<I...>) {
+  const auto target = [&](const PeriodField& f) {
+    if (f.integer != nullptr) return Target(f.name, s.*f.integer);
+    if (f.decimal != nullptr) return Target(f.name, s.*f.decimal);
+    return Target(f.name, unused);
+  };
+  return {target(kPeriodFields[I])...};
 }
 
 }  // namespace
@@ -59,19 +82,10 @@ void read_initial_data(Domain& s, RunFiles& files) {
 
 // Loop step 1: the two records of a data period and, when asked for, a new well definition.
 void read_data_period(Domain& s, RunFiles& files) {
-  real ignored = 0;
-  files.deck.read_list({{"NEWWELLS", s.NEWWELLS},
-                        {"NSTEP", s.NSTEP},
-                        {"WELLREP", s.WELLREP},
-                        {"STEPREP", s.STEPREP},
-                        {"PRINT_P", s.PRINT_P},
-                        {"PRINT_SO", s.PRINT_SO},
-                        {"PRINT_SW", s.PRINT_SW},
-                        {"PRINT_SG", s.PRINT_SG},
-                        {"PRINT_PBUB", s.PRINT_PBUB},
-                        {"PRINT_CONC", s.PRINT_CONC},
-                        {"the unused real of the data period", ignored},
-                        {"KMIC", s.KMIC}});
+  real unused = 0;
+  const auto targets = period_targets(s, unused, std::make_index_sequence<kPeriodFields.size()>());
+  const std::span<const Target> all(targets);
+  files.deck.read_list(all.first(kFirstRecordFields));
   ++s.periods_read;
   // From the second period on a zero-length period would clip every later step to zero.
   if (s.periods_read > 1 && s.NSTEP < 1)
@@ -82,7 +96,7 @@ void read_data_period(Domain& s, RunFiles& files) {
     throw files.deck.error(
         "expected KMIC 0: the microbial system cannot be switched on in a data period when the "
         "deck has no microbial parameters (KMIC was not 1 at start-up)");
-  files.deck.read_list({{"DELT0", s.DELT0}, {"DTMIN", s.DTMIN}, {"DTMAX", s.DTMAX}});
+  files.deck.read_list(all.subspan(kFirstRecordFields));
   if (!(s.DELT0 > 0)) throw files.deck.error("expected DELT0 above 0, found " + num(s.DELT0));
   if (!(s.DTMAX > 0)) throw files.deck.error("expected DTMAX above 0, found " + num(s.DTMAX));
   // A repeated step shrinks toward DTMIN: with DTMIN 0 it would shrink into the denormals,

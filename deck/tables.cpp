@@ -1,11 +1,15 @@
 // Rock-fluid table, bubble-point record, oil, water and gas PVT tables, stock-tank densities,
 // and the slope listing used by the compressibility calculations.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "deck/deck.h"
 #include "deck/deck_io.h"
+#include "deck/table_columns.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
@@ -42,19 +46,35 @@ void require_positive(RunFiles& files, const char* table, const char* column, in
                            ": expected " + column + " above 0, found " + num(value));
 }
 
+// The values of row r of a table as read targets, in the order of the row.
+template <const auto& Layout, std::size_t... I>
+std::array<recordio::Target, sizeof...(I)> row_targets(Domain& s, int r,
+                                                       std::index_sequence<I...>) {
+  auto& t = s.*Layout.table;
+  const auto row = static_cast<std::size_t>(r);
+  return {recordio::Target(Layout.columns[I].read_as, (t.*Layout.columns[I].rows)[row])...};
+}
+
+// One list-directed row of a table; returns the physical lines it consumed.
+template <const auto& Layout>
+int read_row(Domain& s, RunFiles& files, int r) {
+  constexpr std::size_t n = read_columns(Layout);
+  static_assert(std::ranges::all_of(Layout.columns.begin(), Layout.columns.begin() + n,
+                                    [](const auto& c) { return c.read_as != nullptr; }),
+                "the columns read come first");
+  const auto targets = row_targets<Layout>(s, r, std::make_index_sequence<n>());
+  return files.deck.read_list(targets);
+}
+
 void read_rock_fluid_table(Domain& s, RunFiles& files) {
   RockFluidTable& t = s.rockfluid;
   echo_title(s, files);
   bool oil_mobile = false;
   bool water_mobile = false;
   for (int r = 0; r < kMaxTableRows; ++r) {
-    s.deck_lines += files.deck.read_list({{"SAT", t.SAT[r]},
-                                          {"KRO", t.KRO[r]},
-                                          {"KRW", t.KRW[r]},
-                                          {"KRG", t.KRG[r]},
-                                          {"PCOW", t.PCOW[r]},
-                                          {"PCGO", t.PCGO[r]}});
-    if (r > 0) require_increasing(files, "rock-fluid", "SAT", r + 1, t.SAT[r - 1], t.SAT[r]);
+    s.deck_lines += read_row<kRockFluidColumns>(s, files, r);
+    if (r > 0)
+      require_increasing(files, kRockFluidColumns.title, "SAT", r + 1, t.SAT[r - 1], t.SAT[r]);
     files.report.write(QFMT("(1X,4F10.4,2F10.2)"), t.SAT[r], t.KRO[r], t.KRW[r], t.KRG[r],
                        t.PCOW[r], t.PCGO[r]);
     // Residual oil and irreducible water: the saturation of the row before the first mobile one.
@@ -87,39 +107,33 @@ void read_bubble_point_record(Domain& s, RunFiles& files) {
                      s.RSOSLP, s.PTABMAX, s.PBFIX);
 }
 
-// One PVT table: pressure and three columns per row, ending with the first row at or above
-// PTABMAX.
-struct PvtTable {
-  const char* name;     // for messages
-  const char* mu_name;  // viscosity column
-  const char* b_name;   // formation volume factor column
-  const char* x_name;   // third column: solution ratio or rock compressibility
-  int& n;
-  real* P;
-  real* MU;
-  real* B;
-  real* X;
-  bool ratio;  // the third column is a solution ratio, stored converted
-  const recordio::Format& echo;
-};
-
-void read_pvt_table(Domain& s, RunFiles& files, const PvtTable& t) {
+// One PVT table: pressure, viscosity, formation volume factor and a third column per row,
+// ending with the first row at or above PTABMAX. A solution ratio in the third column is
+// stored converted.
+template <const auto& Layout>
+void read_pvt_table(Domain& s, RunFiles& files, bool ratio, const recordio::Format& echo) {
+  static_assert(read_columns(Layout) == 4);
+  auto& t = s.*Layout.table;
+  const auto& c = Layout.columns;
+  real* P = (t.*c[0].rows).data();
+  real* MU = (t.*c[1].rows).data();
+  real* B = (t.*c[2].rows).data();
+  real* X = (t.*c[3].rows).data();
   echo_title(s, files);
   for (int r = 0; r < kMaxTableRows; ++r) {
-    s.deck_lines += files.deck.read_list(
-        {{"pressure", t.P[r]}, {t.mu_name, t.MU[r]}, {t.b_name, t.B[r]}, {t.x_name, t.X[r]}});
-    if (r > 0) require_increasing(files, t.name, "pressure", r + 1, t.P[r - 1], t.P[r]);
-    require_positive(files, t.name, t.mu_name, r + 1, t.MU[r]);
-    require_positive(files, t.name, t.b_name, r + 1, t.B[r]);
-    files.report.write(t.echo, t.P[r], t.MU[r], t.B[r], t.X[r]);
-    if (t.ratio) t.X[r] = static_cast<real>(double(t.X[r]) * double(kRatioFactor));
+    s.deck_lines += read_row<Layout>(s, files, r);
+    if (r > 0) require_increasing(files, Layout.title, c[0].read_as, r + 1, P[r - 1], P[r]);
+    require_positive(files, Layout.title, c[1].read_as, r + 1, MU[r]);
+    require_positive(files, Layout.title, c[2].read_as, r + 1, B[r]);
+    files.report.write(echo, P[r], MU[r], B[r], X[r]);
+    if (ratio) X[r] = static_cast<real>(double(X[r]) * double(kRatioFactor));
     t.n = r + 1;
-    if (t.P[r] >= s.PTABMAX) return;
+    if (P[r] >= s.PTABMAX) return;
   }
   throw files.deck.error(
-      std::string(t.name) + " table: expected a row with pressure at or above PTABMAX = " +
+      std::string(Layout.title) + " table: expected a row with pressure at or above PTABMAX = " +
       num(s.PTABMAX) + " within " + std::to_string(kMaxTableRows) + " rows, found " +
-      num(t.P[kMaxTableRows - 1]) + " in row " + std::to_string(kMaxTableRows));
+      num(P[kMaxTableRows - 1]) + " in row " + std::to_string(kMaxTableRows));
 }
 
 void read_densities(Domain& s, RunFiles& files) {
@@ -192,15 +206,9 @@ void read_tables(Domain& s, RunFiles& files) {
   read_bubble_point_record(s, files);
 
   const recordio::Format& liquid_row = QFMT("(3X,F10.1,1X,F8.4,2X,F8.4,2X,F8.2)");
-  const PvtTable tables[] = {
-      {"oil", "MUO", "BO", "RSO", s.oil.n, s.oil.P.data(), s.oil.MUO.data(), s.oil.BO.data(),
-       s.oil.RSO.data(), true, liquid_row},
-      {"water", "MUW", "BW", "RSW", s.water.n, s.water.P.data(), s.water.MUW.data(),
-       s.water.BW.data(), s.water.RSW.data(), true, liquid_row},
-      {"gas", "MUG", "BG", "CR", s.gas.n, s.gas.P.data(), s.gas.MUG.data(), s.gas.BG.data(),
-       s.gas.CR.data(), false, QFMT("(3X,F10.1,1X,F8.4,E10.3,E10.3)")},
-  };
-  for (const PvtTable& t : tables) read_pvt_table(s, files, t);
+  read_pvt_table<kOilColumns>(s, files, true, liquid_row);
+  read_pvt_table<kWaterColumns>(s, files, true, liquid_row);
+  read_pvt_table<kGasColumns>(s, files, false, QFMT("(3X,F10.1,1X,F8.4,E10.3,E10.3)"));
 
   read_densities(s, files);
   compute_table_slopes(s);

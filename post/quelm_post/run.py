@@ -45,10 +45,12 @@ MAP_LABELS = {
 
 
 class MapKind:
-    def __init__(self, name, label, unit, heading, lead, width, per_row, layer_headers):
+    def __init__(self, name, label, unit, heading, lead, width, per_row, layer_header):
         self.name, self.label, self.unit = name, label, unit
         self.heading, self.lead, self.width = heading, lead, width
-        self.per_row, self.layer_headers = per_row, layer_headers
+        # Record templates of the header before each layer's rows, None for a map without.
+        self.per_row, self.layer_header = per_row, layer_header
+        self.layer_headers = layer_header is not None
 
 
 def _text_line(record):
@@ -86,9 +88,10 @@ class _Layouts:
         for m in d["maps"]:
             row = [f for f in compile_format(m["row"])[0] if not isinstance(f, Literal)]
             label, unit = MAP_LABELS[m["name"]]
+            header = compile_format(m["layer_header"]) if m["layer_headers"] else None
             self.MAPS.append(MapKind(m["name"], label, unit,
                                      _first_text_line(compile_format(m["heading"])),
-                                     row[0].start, row[0].width, len(row), m["layer_headers"]))
+                                     row[0].start, row[0].width, len(row), header))
         self.MAP_BY_HEADING = {m.heading: m for m in self.MAPS}
         self.MAP_BY_NAME = {m.name: m for m in self.MAPS}
         snap = d["snapshot"]
@@ -205,6 +208,23 @@ def _expect_blank(lines, n, path, what):
         raise ParseError(path, n + 1, f'expected a blank line before {what}, found "{lines[n]}"')
 
 
+def _expect_layer_header(lines, n, kind, k, path):
+    """The header of layer k of a map at index n, record by record; returns the next index."""
+    for t_no, template in enumerate(kind.layer_header):
+        i = n + t_no
+        if not template:
+            _expect_blank(lines, i, path, f"layer {k} of the {kind.label} map" if i == n
+                          else f"the rows of layer {k}")
+            continue
+        if i >= len(lines):
+            raise ParseError(path, len(lines), f"the report ends before layer {k} of the "
+                             f"{kind.label} map")
+        if match_record(template, lines[i], path, i + 1) != [k]:
+            raise ParseError(path, i + 1, f'expected the header of layer {k} of the {kind.label} '
+                             f'map, found "{lines[i]}"')
+    return n + len(kind.layer_header)
+
+
 def _read_map(lines, n, kind, shape, path):
     """One map whose heading is at index n; returns the [k][j][i] values and the next index."""
     nx, ny, nz = shape
@@ -214,13 +234,7 @@ def _read_map(lines, n, kind, shape, path):
     layers = []
     for k in range(1, nz + 1):
         if kind.layer_headers:
-            _expect_blank(lines, n, path, f"layer {k} of the {kind.label} map")
-            want = f" K ={k:2d}"
-            if n + 1 >= len(lines) or lines[n + 1] != want:
-                raise ParseError(path, n + 2, f'expected "{want}", found '
-                                 f'"{lines[n + 1] if n + 1 < len(lines) else "the end"}"')
-            _expect_blank(lines, n + 2, path, f"the rows of layer {k}")
-            n += 3
+            n = _expect_layer_header(lines, n, kind, k, path)
         rows = []
         for _ in range(ny):
             values = []

@@ -50,7 +50,15 @@ def test_json_values(quelm, tmp_path):
     assert d["periods"] and d["periods"][0]["wells"]
     for w in d["periods"][0]["wells"]:
         assert len(w["BHFP"]) == w["NLAY"] == len(w["PID"])
-    assert d["tables"]["oil"]["rows"] == len(d["tables"]["oil"]["P"]) > 1
+    # Each table: its row count, then every column (as read, then the slopes) of that length.
+    columns = {"rockfluid": ["SAT", "KRO", "KRW", "KRG", "PCOW", "PCGO"],
+               "oil": ["P", "MUO", "BO", "RSO", "DBODP", "DRSODP"],
+               "water": ["P", "MUW", "BW", "RSW", "DBWDP", "DRSWDP"],
+               "gas": ["P", "MUG", "BG", "CR", "DBGDP"]}
+    for name, names in columns.items():
+        t = d["tables"][name]
+        assert list(t) == ["rows"] + names
+        assert t["rows"] > 1 and all(len(t[c]) == t["rows"] for c in names)
 
 
 def test_json_of_the_microbial_deck(quelm, tmp_path):

@@ -100,6 +100,13 @@ def test_bad_lines_are_errors_and_overflow_is_an_empty_cell(runs, tmp_path):
     path.write_text("\r\n".join(bad) + "\r\n", encoding="latin-1")
     with pytest.raises(ParseError, match=rf"BAD.OUT line {n + 1}: column 6"):
         read_report(str(path), run.shape)
+    # A layer header naming another layer: the map would be read into the wrong layer.
+    n = next(i for i, l in enumerate(lines) if l == MAPS[0].heading) + 3
+    bad = list(lines)
+    bad[n] = bad[n].replace("K = 1", "K = 2")
+    path.write_text("\r\n".join(bad) + "\r\n", encoding="latin-1")
+    with pytest.raises(ParseError, match=rf"BAD.OUT line {n + 1}: expected the header of layer 1"):
+        read_report(str(path), run.shape)
     # A summary line cut short is an error too.
     summary = read_lines(run.summary_path)
     cut = tmp_path / "CUT.SUM"

@@ -127,6 +127,29 @@ TEST(DeckCheckTest, IncompleteTrailingPeriodIsRefused) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
+// Every field of a data period comes back under its name with the value read, the unused real
+// left out of the value tree but not out of the positions: a field read into the wrong member
+// or captured from the wrong one shows as a swapped value.
+TEST(DeckCheckTest, JsonOfADataPeriodHoldsEachFieldAsRead) {
+  std::vector<std::string> lines = deck_lines("tiny_waterflood");
+  lines[69] = "       1       7       1       0       1       0       1       0       1       0";
+  lines[70] = "     3.5       0";
+  lines[71] = "     0.5      0.25       2.0";
+  ScratchDir dir;
+  dir.write("BE3.DAT", join(lines));
+  const RunResult j = run_quelm_in(dir.path(), "--check --json");
+  ASSERT_EQ(j.status, 0) << j.err;
+  for (const char* part :
+       {"\"periods\":[{\"first_line\":70,\"last_line\":80,\"NEWWELLS\":1,\"NSTEP\":7,"
+        "\"WELLREP\":1,\"STEPREP\":0,\"PRINT_P\":1,\"PRINT_SO\":0,\"PRINT_SW\":1,"
+        "\"PRINT_SG\":0,\"PRINT_PBUB\":1,\"PRINT_CONC\":0,\"KMIC\":0,\"DELT0\":0.5,"
+        "\"DTMIN\":0.25,\"DTMAX\":2,\"wells\":[{",
+        "\"periods[0].the_unused_real_of_the_data_period\":[71,6,8],"
+        "\"periods[0].KMIC\":[71,16,16],\"periods[0].DELT0\":[72,6,8],"
+        "\"periods[0].DTMIN\":[72,15,18],\"periods[0].DTMAX\":[72,26,28]"})
+    EXPECT_NE(j.out.find(part), std::string::npos) << part;
+}
+
 // A title holding a Latin-1 degree sign, a UTF-8 letter and a UTF-8 letter cut at column 80:
 // the letter is kept, each byte that is not UTF-8 becomes \u00XX (its Latin-1 reading), so the
 // document stays valid JSON.
