@@ -7,14 +7,7 @@
 
 namespace quelm {
 
-struct BlockProperties {
-  float RSO = 0, RSW = 0;        // solution ratios (stored units)
-  float BO = 0, BW = 0, BG = 0;  // formation volume factors
-  float co = 0, cw = 0, cg = 0;  // 1/psi phase compressibilities
-  float CR = 0;                  // 1/psi rock compressibility
-  float CT = 0;                  // 1/psi total compressibility with the block's saturations
-};
-
+// BlockProperties: the state header (driver work area), where the sweep keeps one per block.
 struct TableAxes;
 void evaluate_block_properties(const Domain& s, int i, int j, int k, float p, BlockProperties& out);
 // The same with the table abscissae prepared once for a sweep.

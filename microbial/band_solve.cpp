@@ -1,6 +1,7 @@
 // Direct solve of the seven-point transport equations: numbering with the layer fastest, so the
 // matrix is a band of half-width NY NZ, and Crout elimination without pivoting inside the band.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -31,7 +32,7 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
   microbial::Work& w = s.microbial_work;
   const int n = nx * ny * nz;
   const int h = ny * nz;
-  if (nx < 1 || ny < 1 || nz < 1 || nx > kMaxNX || ny > kMaxNY || nz > kMaxNZ) {
+  if (nx < 1 || ny < 1 || nz < 1 || n > w.unknowns || h > w.half_band) {
     throw RunError("step " + std::to_string(s.N) +
                    ": grid outside the capacity of the microbial transport solve");
   }
@@ -56,14 +57,16 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
     for (int j = 1; j <= ny; ++j) {
       for (int k = 1; k <= nz; ++k) {
         ++m;
-        if (m - ny * nz >= 1) w.A(m, m - ny * nz) = w.MW(i, j, k);
-        if (m - nz >= 1 && ny != 1) w.A(m, m - nz) = w.MS(i, j, k);
-        if (m - 1 >= 1 && nz != 1) w.A(m, m - 1) = w.MT(i, j, k);
-        w.A(m, m) = w.MD(i, j, k);
-        if (m + 1 <= n && nz != 1) w.A(m, m + 1) = w.MB(i, j, k);
-        if (m + nz <= n && ny != 1) w.A(m, m + nz) = w.MN(i, j, k);
-        if (m + ny * nz <= n) w.A(m, m + ny * nz) = w.ME(i, j, k);
-        w.R[m - 1] = w.MR(i, j, k);
+        float* const a = &w.A(m, m);  // the row's diagonal: a[d] is A(m, m + d)
+        const int b = w.MW.index(i, j, k);
+        if (m - h >= 1) a[-h] = w.MW.v[b];
+        if (m - nz >= 1 && ny != 1) a[-nz] = w.MS.v[b];
+        if (m - 1 >= 1 && nz != 1) a[-1] = w.MT.v[b];
+        a[0] = w.MD.v[b];
+        if (m + 1 <= n && nz != 1) a[1] = w.MB.v[b];
+        if (m + nz <= n && ny != 1) a[nz] = w.MN.v[b];
+        if (m + h <= n) a[h] = w.ME.v[b];
+        w.R[m - 1] = w.MR.v[b];
       }
     }
   }
@@ -88,13 +91,19 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
 // rounded when stored.
 namespace {
 
-// The elimination for a half-bandwidth H known at compile time (1 or 2 on the grids the
-// capacity allows): the same loops, bounds, products and roundings as the general code, with
+// The elimination for a half-bandwidth H known at compile time (1 or 2: one row of one or two
+// layers): the same loops, bounds, products and roundings as the general code, with
 // the rows away from the ends of the band taking fixed-length loops.
-template <int H>
+// Half is the half-width of the band store when it is the band itself (the usual case), or 0
+// when the store is wider than the system.
+template <int H, int Half>
 void band_crout_fixed(microbial::Work& w, int n) {
   // A(i, j) of the band, unchecked.
-  auto A = [&w](int i, int j) -> float& { return w.band[i - 1][j - i + microbial::kCapHalfBand]; };
+  float* const band = w.band.data();
+  const int row = Half > 0 ? 2 * Half + 1 : w.band_row, half = Half > 0 ? Half : w.half_band;
+  auto A = [band, row, half](int i, int j) -> float& {
+    return band[static_cast<std::ptrdiff_t>(i - 1) * row + (j - i + half)];
+  };
   for (int i = 1; i <= n; ++i) {
     if (i >= H + 2 && i <= n - H) {
 #pragma GCC unroll 4
@@ -166,12 +175,12 @@ void band_crout_fixed(microbial::Work& w, int n) {
 
 void band_crout_solve(microbial::Work& w, int n, int bandwidth) {
   const int h = (bandwidth - 1) / 2;
-  if (n < 1 || n > microbial::kCapUnknowns || h < 0 || h > microbial::kCapHalfBand) {
+  if (n < 1 || n > w.unknowns || h < 0 || h > w.half_band) {
     throw RunError("step " + std::to_string(w.step) +
                    ": system outside the capacity of the microbial transport solve");
   }
-  if (h == 1) return band_crout_fixed<1>(w, n);
-  if (h == 2) return band_crout_fixed<2>(w, n);
+  if (h == 1) return w.half_band == 1 ? band_crout_fixed<1, 1>(w, n) : band_crout_fixed<1, 0>(w, n);
+  if (h == 2) return w.half_band == 2 ? band_crout_fixed<2, 2>(w, n) : band_crout_fixed<2, 0>(w, n);
 
   for (int i = 1; i <= n; ++i) {
     const int j0 = std::max(i - h, 1);

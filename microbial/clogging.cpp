@@ -29,7 +29,7 @@ void update_clogging(Domain& s) {
         } else {
           const float e = static_cast<float>(std::max(double(phired) - double(s.PHITHR), 0.0));
           const double decl =
-              w.release_memo[memo_index(i, j, k)](double(phired) / double(phio), double(s.DECLEXP));
+              w.release_memo[memo_index(s, i, j, k)](double(phired) / double(phio), double(s.DECLEXP));
           const float g = static_cast<float>(decl * double(s.KDECLOG) * dt * double(e));
           // The declogged amount r DT is g, but at most all of it in one step.
           const float r = g > 1.0f ? static_cast<float>(1.0 / dt)
@@ -47,7 +47,7 @@ void update_clogging(Domain& s) {
         phi = phio - phired;
 
         s.KFAC(i, j, k) = static_cast<float>(
-            w.kfac_memo[memo_index(i, j, k)](10.0, double(phired) * double(s.PERMFAC)));
+            w.kfac_memo[memo_index(s, i, j, k)](10.0, double(phired) * double(s.PERMFAC)));
         if (s.KFAC(i, j, k) > 1.0f) s.TREFRESH = 2.0f;
 
         // Gas from the nutrient consumed by suspended and retained microbes (negative: a

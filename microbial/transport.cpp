@@ -103,7 +103,7 @@ void build_transport_equations(Domain& s, int component) {
         // (chemotaxis excluded), scaled by the as-read porosity.
         float ddx = s.DISP(1, component), ddy = s.DISP(2, component), ddz = s.DISP(3, component);
         const double x2 = double(vwx) * vwx, y2 = double(vwy) * vwy, z2 = double(vwz) * vwz;
-        const float wv = static_cast<float>(w.speed_memo[memo_index(i, j, k)](z2 + y2 + x2, 0.5));
+        const float wv = static_cast<float>(w.speed_memo[memo_index(s, i, j, k)](z2 + y2 + x2, 0.5));
         const float q = static_cast<float>(double(wv) * double(s.PHIO(i, j, k)) * double(sw));
         if (q != 0.0f) {
           const double al = s.ALPHAL, at = s.ALPHAT;
@@ -222,7 +222,7 @@ void build_transport_equations(Domain& s, int component) {
           // Release of retained microbes above the declogging threshold.
           const double ratio = double(s.PHIRED(i, j, k)) / double(s.PHIO(i, j, k));
           const float f = static_cast<float>(
-              std::min(w.release_memo[memo_index(i, j, k)](ratio, double(s.DECLEXP)) *
+              std::min(w.release_memo[memo_index(s, i, j, k)](ratio, double(s.DECLEXP)) *
                            double(s.KDECLOG) * dt,
                        1.0));
           const float e =

@@ -1,7 +1,8 @@
-// Work areas of the pressure routines kept in the simulation state (fixed capacity).
+// Work areas of the pressure routines kept in the simulation state (sized with the grid).
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "state/capacities.h"
 
@@ -24,8 +25,8 @@ struct FaceCapture {
 };
 
 struct Work {
-  std::array<BlockProperties, kMaxBlocks> props{};  // by the grid's linear index
-  std::array<FaceCapture, kMaxBlocks> faces{};      // filled when the debug listing is on
+  std::vector<BlockProperties> props;  // by the grid's linear index
+  std::vector<FaceCapture> faces;      // filled when the debug listing is on
 };
 
 }  // namespace quelm::pressure
