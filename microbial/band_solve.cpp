@@ -40,10 +40,11 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
   w.ny = ny;
   w.nz = nz;
 
-  // Clear the band only: nothing outside it is ever read. With one row (NY 1) the placements
-  // below write every band entry of the grid (offsets -NZ, -1, 0, +1, +NZ), so there is
-  // nothing left to clear.
-  if (ny != 1) {
+  // Clear the band only: nothing outside it is ever read. With one row (NY 1) of one or two
+  // layers the placements below write every band entry of the grid (offsets -NZ, -1, 0, +1,
+  // +NZ), so there is nothing left to clear; with three layers or more the offsets between 1
+  // and NZ hold the fill of the last factorisation.
+  if (ny != 1 || nz > 2) {
     for (int i = 1; i <= n; ++i) {
       for (int j = std::max(i - h, 1); j <= std::min(i + h, n); ++j) w.A(i, j) = 0.0f;
     }

@@ -28,8 +28,8 @@ void update_clogging(Domain& s) {
           phired = static_cast<float>(deposit * dt * double(phi) / double(s.RHOMIC));
         } else {
           const float e = static_cast<float>(std::max(double(phired) - double(s.PHITHR), 0.0));
-          const double decl =
-              w.release_memo[memo_index(s, i, j, k)](double(phired) / double(phio), double(s.DECLEXP));
+          const double decl = w.release_memo[memo_index(s, i, j, k)](double(phired) / double(phio),
+                                                                     double(s.DECLEXP));
           const float g = static_cast<float>(decl * double(s.KDECLOG) * dt * double(e));
           // The declogged amount r DT is g, but at most all of it in one step.
           const float r = g > 1.0f ? static_cast<float>(1.0 / dt)

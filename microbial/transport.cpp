@@ -159,18 +159,19 @@ void build_transport_equations(Domain& s, int component) {
         for (const Axis& d : axes) {
           if (d.pos <= 1 || d.pos >= d.n) {
             if (!d.closed) continue;
-            // An end block of a closed line: the terms of its inner face alone, the centred
-            // advective flux and the dispersive flux through that face.
-            const double rd = double(d.r) * double(d.d);
-            if (d.pos == 1) {
-              put(*d.hi, rd - d.a);
-              put(md, double(md) - rd - double(d.a));
-              put(mr, double(mr) - next(d, 1) * double(*d.hi));
-            } else {
-              put(*d.lo, rd + d.a);
-              put(md, double(md) - rd + double(d.a));
-              put(mr, double(mr) - next(d, -1) * double(*d.lo));
-            }
+            // An end block of a closed line takes its terms from its inner face alone: the
+            // dispersion across it, and advection only where the water arrives through it
+            // (taken upstream, from the inner neighbour); water leaving through it enters the
+            // block across the other directions' faces, so it brings nothing along this line.
+            // A uniform concentration stays uniform and no outer face carries material.
+            const bool first = d.pos == 1;
+            const double arriving =
+                first ? (d.a < 0.0f ? -2.0 * d.a : 0.0) : (d.a > 0.0f ? 2.0 * d.a : 0.0);
+            const double g = double(d.r) * double(d.d) + arriving;
+            float& inner = first ? *d.hi : *d.lo;
+            put(inner, g);
+            put(md, double(md) - g);
+            put(mr, double(mr) - next(d, first ? 1 : -1) * double(inner));
             continue;
           }
           const double rd = double(d.r) * double(d.d);

@@ -138,6 +138,9 @@ TEST(BandSolve, PlacesTheRowNeighboursOfGridsWithManyRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.nx) + "x" + std::to_string(c.ny) + "x" + std::to_string(c.nz));
     auto s = testing::make_grid(c.nx, c.ny, c.nz);
+    // A first solve leaves its factors in the band, which the second must not see.
+    fill_system(*s, ++seed, false);
+    solve_banded_system(*s, c.nx, c.ny, c.nz);
     fill_system(*s, ++seed, false);
     const auto x = dense_solve(assemble_dense(*s));
     solve_banded_system(*s, c.nx, c.ny, c.nz);

@@ -116,8 +116,8 @@ TEST(TransportEquations, YAndZLinesMirrorTheXLineAwayFromClosedFaces) {
 }
 
 // The outer faces of y and z lines of three or more blocks are closed: an end block keeps the
-// centred advective and the dispersive flux of its inner face only (rD = 0.5, a = 0.25 for a
-// flux of 0.4; concentrations 1 .. 4).
+// dispersion across its inner face, and advection from its inner neighbour only where the water
+// arrives through that face (rD = 0.5, a = 0.25 for a flux of 0.4; concentrations 1 .. 4).
 TEST(TransportEquations, ClosedOuterFacesOfYAndZLines) {
   struct Case {
     const char* what;
@@ -126,12 +126,12 @@ TEST(TransportEquations, ClosedOuterFacesOfYAndZLines) {
     LineRow want;
   };
   const Case cases[] = {
-      {"y first", 1, 1, 0.4f, {0.0f, 0.25f, -1.75f, -0.75f}},
-      {"y last", 1, 4, 0.4f, {0.75f, 0.0f, -1.25f, -5.25f}},
-      {"z first", 2, 1, 0.4f, {0.0f, 0.25f, -1.75f, -0.75f}},
-      {"z last", 2, 4, 0.4f, {0.75f, 0.0f, -1.25f, -5.25f}},
-      {"z first, upward", 2, 1, -0.4f, {0.0f, 0.75f, -1.25f, -2.25f}},
-      {"z last, upward", 2, 4, -0.4f, {0.25f, 0.0f, -1.75f, -1.75f}},
+      {"y first, water leaving inward", 1, 1, 0.4f, {0.0f, 0.5f, -1.5f, -1.5f}},
+      {"y last, water arriving", 1, 4, 0.4f, {1.0f, 0.0f, -2.0f, -3.0f}},
+      {"z first, water leaving inward", 2, 1, 0.4f, {0.0f, 0.5f, -1.5f, -1.5f}},
+      {"z last, water arriving", 2, 4, 0.4f, {1.0f, 0.0f, -2.0f, -3.0f}},
+      {"z first, upward: arriving", 2, 1, -0.4f, {0.0f, 1.0f, -2.0f, -2.0f}},
+      {"z last, upward: leaving", 2, 4, -0.4f, {0.5f, 0.0f, -1.5f, -3.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
