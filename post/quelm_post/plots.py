@@ -302,7 +302,9 @@ def save_figure(fig, target):
     fig.savefig(target, dpi=DPI, format="png")
     w, h = fig.get_size_inches()
     plt.close(fig)
-    return int(round(w * DPI)), int(round(h * DPI))
+    # The renderer truncates the figure's size in pixels (a figure of many layers may be
+    # 729.9999 pixels high and is drawn 729 high).
+    return int(w * DPI), int(h * DPI)
 
 
 def write_plots(run, out_dir):
