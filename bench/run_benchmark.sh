@@ -100,8 +100,8 @@ if [ "${SKIP_CALLGRIND:-0}" != 1 ]; then
     awk '/file:function/ {on=1; next} on && /^-+$/ {next} on && NF == 0 {if (n) exit; next}
          on {print "    " $0; if (++n == 15) exit}' "$scratch/annotate.txt" |
       sed -E 's# \[[^]]*\]$##; s#'"$root"'/##'
-    band=$(callgrind_annotate --inclusive=yes "$scratch/callgrind.out" 2>/dev/null |
-      awk '/solve_banded_system\(/ {gsub(",", "", $1); print $1; exit}')
+    callgrind_annotate --inclusive=yes "$scratch/callgrind.out" >"$scratch/inclusive.txt" 2>/dev/null
+    band=$(awk '/solve_banded_system\(/ {gsub(",", "", $1); print $1; exit}' "$scratch/inclusive.txt")
     awk -v b="${band:-0}" -v t="$total" 'BEGIN {printf "    band solve of the transport (inclusive): %.1f %%\n", 100 * b / t}'
   else
     echo "(b)-(d) skipped: valgrind and callgrind_annotate are not installed"

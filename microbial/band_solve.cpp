@@ -53,34 +53,41 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
   // The placement tests look at the number m alone: an absent neighbour whose number still
   // falls inside the grid (MT of a layer-1 block is the previous column's bottom block) gets
   // its coefficient, which the equation builder leaves at zero.
+  // Unknown m is block (I, J, K) with K fastest; the block arrays run I fastest, so the
+  // block's place advances by one layer (NX NY values) per unknown along a column.
+  const int layer = w.MW.ni() * w.MW.nj();
+  const float *mw = w.MW.v.data(), *me = w.ME.v.data(), *ms = w.MS.v.data(), *mn = w.MN.v.data(),
+              *mt = w.MT.v.data(), *mb = w.MB.v.data(), *md = w.MD.v.data(), *mr = w.MR.v.data();
+  float* const diagonal = &w.A(1, 1);
+  const int row = w.band_row;
+  float* r = w.R.data();
   int m = 0;
   for (int i = 1; i <= nx; ++i) {
     for (int j = 1; j <= ny; ++j) {
-      for (int k = 1; k <= nz; ++k) {
+      int b = w.MW.index(i, j, 1);
+      for (int k = 1; k <= nz; ++k, b += layer) {
+        float* const a = diagonal + static_cast<std::ptrdiff_t>(m) * row;  // a[d]: A(m+1, m+1+d)
         ++m;
-        float* const a = &w.A(m, m);  // the row's diagonal: a[d] is A(m, m + d)
-        const int b = w.MW.index(i, j, k);
-        if (m - h >= 1) a[-h] = w.MW.v[b];
-        if (m - nz >= 1 && ny != 1) a[-nz] = w.MS.v[b];
-        if (m - 1 >= 1 && nz != 1) a[-1] = w.MT.v[b];
-        a[0] = w.MD.v[b];
-        if (m + 1 <= n && nz != 1) a[1] = w.MB.v[b];
-        if (m + nz <= n && ny != 1) a[nz] = w.MN.v[b];
-        if (m + h <= n) a[h] = w.ME.v[b];
-        w.R[m - 1] = w.MR.v[b];
+        if (m - h >= 1) a[-h] = mw[b];
+        if (m - nz >= 1 && ny != 1) a[-nz] = ms[b];
+        if (m - 1 >= 1 && nz != 1) a[-1] = mt[b];
+        a[0] = md[b];
+        if (m + 1 <= n && nz != 1) a[1] = mb[b];
+        if (m + nz <= n && ny != 1) a[nz] = mn[b];
+        if (m + h <= n) a[h] = me[b];
+        r[m - 1] = mr[b];
       }
     }
   }
 
   band_crout_solve(w, n, 2 * ny * nz + 1);
 
-  m = 0;
+  float* const mx = w.MX.v.data();
+  const float* x = w.X.data();
   for (int i = 1; i <= nx; ++i) {
     for (int j = 1; j <= ny; ++j) {
-      for (int k = 1; k <= nz; ++k) {
-        ++m;
-        w.MX(i, j, k) = w.X[m - 1];
-      }
+      int b = w.MX.index(i, j, 1);
+      for (int k = 1; k <= nz; ++k, b += layer) mx[b] = *x++;
     }
   }
 }
