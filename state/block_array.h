@@ -11,10 +11,12 @@ namespace quelm {
 
 // The I and J sizes of the block arrays of the state last sized (size_state). Every block
 // array of a run has the same shape, so the hot loops form one index for all the arrays they
-// read; a process holds one sized state at a time. Held as short, a type that no other store
-// of the program writes, so that the compiler keeps the sizes across stores to int.
+// read; a process holds one sized state at a time. Held as long, a type that no other store
+// of the program writes, so that the compiler keeps the sizes across stores to int, and the
+// index is formed in the width of an address.
 struct BlockShape {
-  short ni = 0, nj = 0;
+  long ni = 0, nj = 0;
+  long nij = 0;  // ni nj
 };
 inline BlockShape block_shape;
 
@@ -30,22 +32,23 @@ struct BlockArray3 {
                  static_cast<std::size_t>(sk),
              T{});
   }
-  int ni() const { return block_shape.ni; }
-  int nj() const { return block_shape.nj; }
-  static int index(int i, int j, int k) {
-    return (i - 1) + block_shape.ni * ((j - 1) + block_shape.nj * (k - 1));
+  int ni() const { return static_cast<int>(block_shape.ni); }
+  int nj() const { return static_cast<int>(block_shape.nj); }
+  static int index(int i, int j, int k) { return static_cast<int>(offset(i, j, k)); }
+  static long offset(int i, int j, int k) {
+    return (i - 1) + block_shape.ni * (j - 1) + block_shape.nij * (k - 1);
   }
   T& operator()(int i, int j, int k) {
     assert(i >= 1 && i <= ni() && j >= 1 && j <= nj() && k >= 1 && k <= nk);
     assert(v.size() == static_cast<std::size_t>(ni()) * static_cast<std::size_t>(nj()) *
                            static_cast<std::size_t>(nk));
-    return v[static_cast<std::size_t>(index(i, j, k))];
+    return v.data()[offset(i, j, k)];
   }
   const T& operator()(int i, int j, int k) const {
     assert(i >= 1 && i <= ni() && j >= 1 && j <= nj() && k >= 1 && k <= nk);
     assert(v.size() == static_cast<std::size_t>(ni()) * static_cast<std::size_t>(nj()) *
                            static_cast<std::size_t>(nk));
-    return v[static_cast<std::size_t>(index(i, j, k))];
+    return v.data()[offset(i, j, k)];
   }
   void fill(T value) { std::fill(v.begin(), v.end(), value); }
 };

@@ -10,7 +10,7 @@
 namespace quelm {
 
 void size_state(Domain& s, int nx, int ny, int nz) {
-  block_shape = {static_cast<short>(nx), static_cast<short>(ny)};
+  block_shape = {nx, ny, long(nx) * ny};
   for (Grid* g :
        {&s.DX,    &s.DY,    &s.DZ,    &s.ELEV, &s.VP,     &s.PHIO, &s.KX,   &s.KY,   &s.KZ,
         &s.A1,    &s.A2,    &s.A3,    &s.P,    &s.SO,     &s.SW,   &s.SG,   &s.PBUB, &s.POLD,
