@@ -32,5 +32,12 @@ void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,
 // pivot, in which case x is not written.
 int solve_tridiagonal(int n, const float* a, const float* d, const float* c, const float* r,
                       float* x);
+// The elimination of solve_tridiagonal alone: pivots w and ratios q of the line; returns the
+// same zero-pivot row, or 0.
+int factor_tridiagonal(int n, const float* a, const float* d, const float* c, float* w, float* q);
+// The substitutions of solve_tridiagonal with the elimination of factor_tridiagonal: the same
+// solution, bit for bit.
+void solve_factored_tridiagonal(int n, const float* a, const float* w, const float* q,
+                                const float* r, float* x);
 
 }  // namespace quelm

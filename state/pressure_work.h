@@ -27,6 +27,10 @@ struct FaceCapture {
 struct Work {
   std::vector<BlockProperties> props;  // by the grid's linear index
   std::vector<FaceCapture> faces;      // filled when the debug listing is on
+  // The elimination of every x line of the pressure equation, by the grid's linear index: the
+  // pivots W and the ratios Q, formed on a solve's first iteration and kept for the others
+  // (the coefficients of a line do not change between iterations).
+  std::vector<float> line_w, line_q;
 };
 
 }  // namespace quelm::pressure

@@ -44,6 +44,8 @@ void size_state(Domain& s, int nx, int ny, int nz) {
       static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
   s.pressure_work.props.assign(blocks, pressure::BlockProperties{});
   s.pressure_work.faces.assign(blocks, pressure::FaceCapture{});
+  s.pressure_work.line_w.assign(blocks, 0.0f);
+  s.pressure_work.line_q.assign(blocks, 0.0f);
   s.microbial_work.resize(nx, ny, nz);
   s.driver_work.blocks.assign(blocks, driver::Work::UpdateBlock{});
   s.driver_work.water_density.assign(blocks, 0.0f);
