@@ -24,6 +24,24 @@ TEST(SolveTridiagonal, KnownSolutionAndOneRow) {
   EXPECT_EQ(x[0], -2.5f);
 }
 
+// The elimination kept from a solve's first iteration gives the later iterations the solution
+// of the whole solve, bit for bit, and the same zero-pivot row.
+TEST(SolveTridiagonal, FactoredOnceSolvesLikeTheWholeSolve) {
+  const float a[] = {0.0f, 1.3f, -0.7f, 2.1f, 0.4f}, d[] = {-5.1f, -4.3f, -6.7f, -3.9f, -4.4f};
+  const float c[] = {1.1f, 0.9f, 1.7f, -0.3f, 0.0f};
+  float w[5], q[5];
+  ASSERT_EQ(factor_tridiagonal(5, a, d, c, w, q), 0);
+  for (const float scale : {1.0f, -3.7f, 1234.5f}) {
+    const float r[] = {scale * 1.0f, scale * -2.5f, scale * 0.3f, scale * 7.0f, scale * -1.1f};
+    float whole[5], factored[5];
+    ASSERT_EQ(solve_tridiagonal(5, a, d, c, r, whole), 0);
+    solve_factored_tridiagonal(5, a, w, q, r, factored);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(factored[i], whole[i]) << scale << " " << i;
+  }
+  const float b[] = {0.0f, 1.0f, 1.0f}, e[] = {1.0f, 1.0f, 4.0f}, f[] = {1.0f, 1.0f, 0.0f};
+  EXPECT_EQ(factor_tridiagonal(3, b, e, f, w, q), 2);
+}
+
 TEST(SolveTridiagonal, ZeroPivotIsReportedByRow) {
   const float a[] = {0.0f, 1.0f, 1.0f}, c[] = {1.0f, 1.0f, 0.0f}, r[] = {1.0f, 1.0f, 1.0f};
   float x[3] = {7.0f, 7.0f, 7.0f};
