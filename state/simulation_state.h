@@ -29,8 +29,10 @@ struct Domain;
 void size_state(Domain& s, int nx, int ny, int nz);
 // Bytes the arrays and work areas of a grid of NX x NY x NZ blocks take.
 double state_bytes(int nx, int ny, int nz);
-// Physical memory of the machine in bytes (the largest double where it cannot be told).
+// Physical memory of the machine in bytes (the largest double where it cannot be told), or
+// the smaller cap set for testing (the fuzz harness keeps its grids small with it).
 double memory_bytes();
+void set_memory_cap_for_testing(double bytes);  // 0: no cap
 
 using Grid = BlockArray3<float>;
 using IntGrid = BlockArray3<int>;

@@ -53,12 +53,22 @@ void size_state(Domain& s, int nx, int ny, int nz) {
   s.driver_work.props.assign(blocks, BlockProperties{});
 }
 
+namespace {
+double memory_cap_for_testing = 0;
+}  // namespace
+
+void set_memory_cap_for_testing(double bytes) {
+  memory_cap_for_testing = bytes;
+}
+
 double memory_bytes() {
+  double bytes = std::numeric_limits<double>::max();
 #if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
   const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && page > 0) return double(pages) * double(page);
+  if (pages > 0 && page > 0) bytes = double(pages) * double(page);
 #endif
-  return std::numeric_limits<double>::max();
+  if (memory_cap_for_testing > 0 && memory_cap_for_testing < bytes) bytes = memory_cap_for_testing;
+  return bytes;
 }
 
 double state_bytes(int nx, int ny, int nz) {
