@@ -106,7 +106,7 @@ void advance_listing_counter(int n, int interval, int& next) {
 
 // One warning line per run when the reals cannot resolve the pressure differences that drive
 // the flow; it changes no output file and not the exit status.
-void check_pressure_resolution(const Domain& s, bool& warned) {
+void check_pressure_resolution(Domain& s, bool& warned) {
   if (warned) return;
   const std::string line = pressure_resolution_warning(measure_pressure_resolution(s), s.N);
   if (line.empty()) return;

@@ -7,14 +7,7 @@
 
 namespace quelm::inline QUELM_PRECISION_NS {
 
-struct BlockProperties {
-  real RSO = 0, RSW = 0;        // solution ratios (stored units)
-  real BO = 0, BW = 0, BG = 0;  // formation volume factors
-  real co = 0, cw = 0, cg = 0;  // 1/psi phase compressibilities
-  real CR = 0;                  // 1/psi rock compressibility
-  real CT = 0;                  // 1/psi total compressibility with the block's saturations
-};
-
+// BlockProperties: the state header (driver work area), where the sweep keeps one per block.
 struct TableAxes;
 void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, BlockProperties& out);
 // The same with the table abscissae prepared once for a sweep.

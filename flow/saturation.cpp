@@ -17,8 +17,8 @@ inline real f(double v) {
   return static_cast<real>(v);
 }
 
-inline int block_index(int i, int j, int k) {
-  return Grid::index(i, j, k);
+inline int block_index(const Domain& s, int i, int j, int k) {
+  return s.P.index(i, j, k);
 }
 
 // Water density at block conditions from the water table's RSW and BW at the block pressure.
@@ -49,14 +49,14 @@ void update_saturations(Domain& s) {
   // refreshed when the sweep gives the block its new SW (an unvisited neighbour still shows its
   // start-of-sweep value).
   const TableAxes axes = prepare_table_axes(s);
-  std::array<BlockProperties, kMaxBlocks> props;
+  std::vector<BlockProperties>& props = w.props;
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
-        BlockProperties& pr = props[block_index(i, j, k)];
+        BlockProperties& pr = props[block_index(s, i, j, k)];
         evaluate_block_properties(s, axes, i, j, k, s.P(i, j, k), pr);
-        w.water_density[block_index(i, j, k)] = water_density(s, pr.RSW, pr.BW);
-        w.pcow[block_index(i, j, k)] = pcow_at(s, axes, s.SW(i, j, k));
+        w.water_density[block_index(s, i, j, k)] = water_density(s, pr.RSW, pr.BW);
+        w.pcow[block_index(s, i, j, k)] = pcow_at(s, axes, s.SW(i, j, k));
       }
 
   const double delt = s.DELT;
@@ -66,7 +66,7 @@ void update_saturations(Domain& s) {
       for (int i = 1; i <= s.NX; ++i) {
         // 1. Properties at the new pressure; rock compressibility at the old one.
         const real po = s.POLD(i, j, k), pn = s.P(i, j, k);
-        const BlockProperties& pr = props[block_index(i, j, k)];
+        const BlockProperties& pr = props[block_index(s, i, j, k)];
         real cr_old = 0;
         interpolate_at(locate_in_table(axes.gas_p, po), s.gas.P.data(), s.gas.CR.data(), cr_old);
         const real bon = pr.BO, bwn = pr.BW, bgn = pr.BG;
@@ -119,13 +119,13 @@ void update_saturations(Domain& s) {
         s.SG(i, j, k) = sg;
 
         // 7. Capillary-gravity corrections of the water potential to each neighbour.
-        const int c = block_index(i, j, k);
+        const int c = block_index(s, i, j, k);
         const real rw = w.water_density[c];
         const real pc = pcow_at(s, axes, sw);
         w.pcow[c] = pc;
         const double elev = s.ELEV(i, j, k);
         auto head = [&](int ni, int nj, int nk) {
-          const int n = block_index(ni, nj, nk);
+          const int n = block_index(s, ni, nj, nk);
           return f((double(s.ELEV(ni, nj, nk)) - elev) * (double(rw) + w.water_density[n]) * grav -
                    pc + w.pcow[n]);
         };

@@ -28,8 +28,8 @@ void update_clogging(Domain& s) {
           phired = static_cast<real>(deposit * dt * double(phi) / double(s.RHOMIC));
         } else {
           const real e = static_cast<real>(std::max(double(phired) - double(s.PHITHR), 0.0));
-          const double decl =
-              w.release_memo[memo_index(i, j, k)](double(phired) / double(phio), double(s.DECLEXP));
+          const double decl = w.release_memo[memo_index(s, i, j, k)](double(phired) / double(phio),
+                                                                     double(s.DECLEXP));
           const real g = static_cast<real>(decl * double(s.KDECLOG) * dt * double(e));
           // The declogged amount r DT is g, but at most all of it in one step.
           const real r = g > 1 ? static_cast<real>(1.0 / dt)
@@ -47,8 +47,8 @@ void update_clogging(Domain& s) {
         phi = phio - phired;
 
         s.KFAC(i, j, k) = static_cast<real>(
-            w.kfac_memo[memo_index(i, j, k)](10.0, double(phired) * double(s.PERMFAC)));
-        if (s.KFAC(i, j, k) > 1) s.TREFRESH = real(2.0);
+            w.kfac_memo[memo_index(s, i, j, k)](10.0, double(phired) * double(s.PERMFAC)));
+        if (s.KFAC(i, j, k) > real(1.0)) s.TREFRESH = real(2.0);
 
         // Gas from the nutrient consumed by suspended and retained microbes (negative: a
         // source). QGB is left to the driver, which takes QGMIC into it at the end of the step.

@@ -1,5 +1,6 @@
 // Nutrient and microbe transport in the water phase: Crank-Nicolson in time, centred in space,
-// one-sided at the ends of each grid line, with Monod growth, decay, clogging, nutrient
+// one-sided at the ends of each x line (the wells' ends), closed at the outer faces of y and z
+// lines of three or more blocks, with Monod growth, decay, clogging, nutrient
 // consumption, release of retained microbes and the well terms; one banded solve per component.
 #include <algorithm>
 #include <cmath>
@@ -25,12 +26,14 @@ real monod_rate(const Domain& s, real cnut) {
   return static_cast<real>(double(cnut) * double(s.MUMAX) / (double(cnut) + double(s.KHALF)));
 }
 
-// One direction of a block's stencil: the line length and the block's place on it, the step
-// factors, the dispersion coefficient, the neighbour coefficients it fills, and the start-of-step
-// concentration t blocks along the line (0 beyond the line's ends).
+// One direction of a block's stencil: the line length and the block's place on it, whether its
+// ends are closed faces, the step factors, the dispersion coefficient, the neighbour
+// coefficients it fills, and the start-of-step concentration t blocks along the line (0 beyond
+// the line's ends).
 struct Axis {
   int n;
   int pos;
+  bool closed;
   real r;
   real a;
   real d;
@@ -101,9 +104,9 @@ void build_transport_equations(Domain& s, int component) {
         // (chemotaxis excluded), scaled by the as-read porosity.
         real ddx = s.DISP(1, component), ddy = s.DISP(2, component), ddz = s.DISP(3, component);
         const double x2 = double(vwx) * vwx, y2 = double(vwy) * vwy, z2 = double(vwz) * vwz;
-        const real wv = static_cast<real>(w.speed_memo[memo_index(i, j, k)](z2 + y2 + x2, 0.5));
+        const real wv = static_cast<real>(w.speed_memo[memo_index(s, i, j, k)](z2 + y2 + x2, 0.5));
         const real q = static_cast<real>(double(wv) * double(s.PHIO(i, j, k)) * double(sw));
-        if (q != 0) {
+        if (q != real(0.0)) {
           const double al = s.ALPHAL, at = s.ALPHAT;
           ddx = static_cast<real>(double(ddx) + (at * (z2 + y2) + al * x2) / double(q));
           ddy = static_cast<real>(double(ddy) + (at * (z2 + x2) + al * y2) / double(q));
@@ -133,9 +136,12 @@ void build_transport_equations(Domain& s, int component) {
         md = -1;
         mr = 0;
 
-        Axis axes[3] = {{s.NX, i, rx, ax, ddx, &mw, &me, 1, 0, 0},
-                        {s.NY, j, ry, ay, ddy, &ms, &mn, 0, 1, 0},
-                        {s.NZ, k, rz, az, ddz, &mt, &mb, 0, 0, 1}};
+        // The top, bottom and sides of the grid are closed: a y or z line of three or more
+        // blocks has no flux across its outer faces. The x ends keep their one-sided terms, and
+        // so do a y line of two blocks and the two-layer vertical terms.
+        Axis axes[3] = {{s.NX, i, false, rx, ax, ddx, &mw, &me, 1, 0, 0},
+                        {s.NY, j, s.NY >= 3, ry, ay, ddy, &ms, &mn, 0, 1, 0},
+                        {s.NZ, k, s.NZ >= 3, rz, az, ddz, &mt, &mb, 0, 0, 1}};
         auto along = [&](const Axis& d, int t) {
           return conc(i + t * d.di, j + t * d.dj, k + t * d.dk);
         };
@@ -148,7 +154,23 @@ void build_transport_equations(Domain& s, int component) {
         // Interior terms: x, y, z.
 #pragma GCC unroll 3
         for (const Axis& d : axes) {
-          if (d.pos <= 1 || d.pos >= d.n) continue;
+          if (d.pos <= 1 || d.pos >= d.n) {
+            if (!d.closed) continue;
+            // An end block of a closed line takes its terms from its inner face alone: the
+            // dispersion across it, and advection only where the water arrives through it
+            // (taken upstream, from the inner neighbour); water leaving through it enters the
+            // block across the other directions' faces, so it brings nothing along this line.
+            // A uniform concentration stays uniform and no outer face carries material.
+            const bool first = d.pos == 1;
+            const double arriving =
+                first ? (d.a < real(0.0) ? -2.0 * d.a : 0.0) : (d.a > real(0.0) ? 2.0 * d.a : 0.0);
+            const double g = double(d.r) * double(d.d) + arriving;
+            real& inner = first ? *d.hi : *d.lo;
+            put(inner, g);
+            put(md, double(md) - g);
+            put(mr, double(mr) - next(d, first ? 1 : -1) * double(inner));
+            continue;
+          }
           const double rd = double(d.r) * double(d.d);
           put(*d.lo, rd + d.a);
           put(*d.hi, rd - d.a);
@@ -161,7 +183,7 @@ void build_transport_equations(Domain& s, int component) {
         // through the next block inward.
 #pragma GCC unroll 3
         for (const Axis& d : axes) {
-          if (d.pos != 1 || d.n <= 1) continue;
+          if (d.pos != 1 || d.n <= 1 || d.closed) continue;
           const double r2d = 2.0 * d.r * double(d.d);
           if (&d == &axes[2] && d.n == 2) {
             put(md, double(md) - 2.0 * double(d.a));  // two layers: vertical advection only
@@ -182,7 +204,7 @@ void build_transport_equations(Domain& s, int component) {
         // Last ends: x, y, z.
 #pragma GCC unroll 3
         for (const Axis& d : axes) {
-          if (d.pos != d.n || d.n <= 1) continue;
+          if (d.pos != d.n || d.n <= 1 || d.closed) continue;
           const double r2d = 2.0 * d.r * double(d.d);
           if (&d == &axes[2] && d.n == 2) {
             // Two layers: the lower layer takes the upper layer's material (either sign of az).
@@ -220,7 +242,7 @@ void build_transport_equations(Domain& s, int component) {
           // Release of retained microbes above the declogging threshold.
           const double ratio = double(s.PHIRED(i, j, k)) / double(s.PHIO(i, j, k));
           const real f = static_cast<real>(
-              std::min(w.release_memo[memo_index(i, j, k)](ratio, double(s.DECLEXP)) *
+              std::min(w.release_memo[memo_index(s, i, j, k)](ratio, double(s.DECLEXP)) *
                            double(s.KDECLOG) * dt,
                        1.0));
           const real e =

@@ -30,6 +30,29 @@ int solve_tridiagonal(int n, const real* a, const real* d, const real* c, const 
   return 0;
 }
 
+int factor_tridiagonal(int n, const real* a, const real* d, const real* c, real* w, real* q) {
+  w[0] = d[0];
+  if (w[0] == real(0.0)) return 1;
+  for (int i = 0; i < n - 1; ++i) {
+    q[i] = static_cast<real>(double(c[i]) / double(w[i]));
+    w[i + 1] = static_cast<real>(double(d[i + 1]) - double(a[i + 1]) * double(q[i]));
+    if (w[i + 1] == real(0.0)) return i + 2;
+  }
+  return 0;
+}
+
+void solve_factored_tridiagonal(int n, const real* a, const real* w, const real* q, const real* r,
+                                real* x) {
+  real g[kLine];
+  // w[0] is the first diagonal itself.
+  g[0] = static_cast<real>(double(r[0]) / double(w[0]));
+  for (int i = 1; i < n; ++i)
+    g[i] = static_cast<real>((double(r[i]) - double(a[i]) * double(g[i - 1])) / double(w[i]));
+  x[n - 1] = g[n - 1];
+  for (int i = n - 2; i >= 0; --i)
+    x[i] = static_cast<real>(double(g[i]) - double(q[i]) * double(x[i + 1]));
+}
+
 LsorOutcome solve_pressure_lsor(Domain& s, int n) {
   real pold[kLine], sub[kLine], diag[kLine], sup[kLine], rhs[kLine], x[kLine];
   LsorOutcome out;
@@ -67,11 +90,18 @@ LsorOutcome solve_pressure_lsor(Domain& s, int n) {
                 static_cast<real>(double(rhs[l]) - double(s.AT(i, j, k)) * double(s.P(i, j, km)) -
                                   double(s.P(i, j, kp)) * double(s.AB(i, j, k)));
         }
-        const int pivot = solve_tridiagonal(s.NX, sub, diag, sup, rhs, x);
-        if (pivot != 0)
-          throw RunError(
-              "step " + std::to_string(n) + ": zero pivot in the pressure line solve at block (" +
-              std::to_string(pivot) + "," + std::to_string(j) + "," + std::to_string(k) + ")");
+        // The line's elimination is formed once per solve, on the first iteration.
+        const std::size_t line = static_cast<std::size_t>(s.P.index(1, j, k));
+        real* const lw = s.pressure_work.line_w.data() + line;
+        real* const lq = s.pressure_work.line_q.data() + line;
+        if (iter == 1) {
+          const int pivot = factor_tridiagonal(s.NX, sub, diag, sup, lw, lq);
+          if (pivot != 0)
+            throw RunError(
+                "step " + std::to_string(n) + ": zero pivot in the pressure line solve at block (" +
+                std::to_string(pivot) + "," + std::to_string(j) + "," + std::to_string(k) + ")");
+        }
+        solve_factored_tridiagonal(s.NX, sub, lw, lq, rhs, x);
         for (int i = 1; i <= s.NX; ++i) {
           const int l = i - 1;
           const real p =

@@ -84,7 +84,7 @@ bool present(const Domain& s, int i, int j, int k) {
 // Face terms, inflow terms and neighbour coefficients of block (i,j,k).
 void assemble_block(Domain& s, real grav, int i, int j, int k) {
   pressure::Work& work = s.pressure_work;
-  const int c = Grid::index(i, j, k);
+  const int c = s.P.index(i, j, k);
   const BlockProperties& pc = work.props[c];
   const double bob = s.BOB(i, j, k), bwb = s.BWB(i, j, k), bgb = s.BGB(i, j, k);
   const bool capture = s.listings.debug != 0;
@@ -100,7 +100,7 @@ void assemble_block(Domain& s, real grav, int i, int j, int k) {
     real tlo = 0, tlw = 0, a = 0;
     // A face on the grid boundary couples to nothing, whatever its transmissibility holds.
     if (present(s, ni, nj, nk)) {
-      const BlockProperties& pn = work.props[Grid::index(ni, nj, nk)];
+      const BlockProperties& pn = work.props[s.P.index(ni, nj, nk)];
       const real gamma =
           static_cast<real>(-(double(s.ELEV(ni, nj, nk)) - double(s.ELEV(i, j, k))) * double(grav));
       const real ho = static_cast<real>((double(pn.RHOOB) + double(pc.RHOOB)) * gamma);
@@ -165,7 +165,7 @@ void assemble_pressure_equation(Domain& s, real rdelt, real grav) {
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i)
-        evaluate_block_properties(s, axes, i, j, k, s.pressure_work.props[Grid::index(i, j, k)]);
+        evaluate_block_properties(s, axes, i, j, k, s.pressure_work.props[s.P.index(i, j, k)]);
 
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
