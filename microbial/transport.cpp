@@ -39,7 +39,7 @@ struct Axis {
   real d;
   real* lo;
   real* hi;
-  int di, dj, dk;
+  long step;  // index step to the next block along the line
 };
 
 }  // namespace
@@ -50,41 +50,42 @@ void build_transport_equations(Domain& s, int component) {
   const int base = (component - 1) * s.NZ;  // layer offset of the component in C
   const double dt = s.DELT;
 
-  // Start-of-step concentration of this component; a second block inward that does not exist
-  // (a line of two blocks) counts as zero.
-  auto conc = [&](int i, int j, int k) -> double {
-    if (i < 1 || i > s.NX || j < 1 || j > s.NY || k < 1 || k > s.NZ) return 0.0;
-    return s.C(i, j, base + k);
-  };
+  // Each block's index is formed once and serves every array (all share the state's shape);
+  // the component's concentration lies base layers further on in C, the microbe's NZ layers.
+  const BlockShape sh = s.shape;
+  const long sj = sh.ni, sk = sh.nij;  // index steps to the next row and the next layer
+  const long component_offset = base * sk, microbe_offset = s.NZ * sk;
 
   for (int k = 1; k <= s.NZ; ++k) {
     for (int j = 1; j <= s.NY; ++j) {
-      for (int i = 1; i <= s.NX; ++i) {
-        if (!(s.PHIO(i, j, k) > 0)) throw_block_fault(s, "porosity PHIO not above zero", i, j, k);
-        const real phi = s.PHIO(i, j, k) - s.PHIRED(i, j, k);
-        const real sw = s.SW(i, j, k);
+      long c = sh.index(1, j, k);
+      for (int i = 1; i <= s.NX; ++i, ++c) {
+        const long cc = c + component_offset;
+        if (!(s.PHIO[c] > 0)) throw_block_fault(s, "porosity PHIO not above zero", i, j, k);
+        const real phi = s.PHIO[c] - s.PHIRED[c];
+        const real sw = s.SW[c];
         if (double(phi) * double(sw) == 0.0) {
           throw_block_fault(s, "zero water-filled porosity", i, j, k);
         }
-        const real cnut = s.CNUT(i, j, k);
+        const real cnut = s.C[c];
         const real mu = monod_rate(s, cnut);
-        const real vwx = s.VWX(i, j, k), vwy = s.VWY(i, j, k), vwz = s.VWZ(i, j, k);
-        const real dx = s.DX(i, j, k), dy = s.DY(i, j, k), dz = s.DZ(i, j, k);
+        const real vwx = s.VWX[c], vwy = s.VWY[c], vwz = s.VWZ[c];
+        const real dx = s.DX[c], dy = s.DY[c], dz = s.DZ[c];
 
         // Advection: the water flux, and for the microbe the chemotactic drift up the nutrient
         // gradient where there is nutrient.
         real ux = vwx, uy = vwy, uz = vwz;
         if (microbe && cnut > 0) {
-          auto gradient = [&](int n, int pos, real width, int di, int dj, int dk) -> real {
+          auto gradient = [&](int n, int pos, real width, long step) -> real {
             if (n == 1) return 0;
-            auto cn = [&](int t) { return double(s.CNUT(i + t * di, j + t * dj, k + t * dk)); };
+            auto cn = [&](int t) { return double(s.C[c + t * step]); };
             if (pos == 1) return static_cast<real>((cn(1) - cn(0)) / double(width));
             if (pos == n) return static_cast<real>((cn(0) - cn(-1)) / double(width));
             return static_cast<real>((cn(1) - cn(-1)) / double(width) / 2.0);
           };
-          const real gx = gradient(s.NX, i, dx, 1, 0, 0);
-          const real gy = gradient(s.NY, j, dy, 0, 1, 0);
-          const real gz = gradient(s.NZ, k, dz, 0, 0, 1);
+          const real gx = gradient(s.NX, i, dx, 1);
+          const real gy = gradient(s.NY, j, dy, sj);
+          const real gz = gradient(s.NZ, k, dz, sk);
           ux = static_cast<real>(double(vwx) + double(s.CHEMO) * double(gx) / double(cnut));
           uy = static_cast<real>(double(vwy) + double(s.CHEMO) * double(gy) / double(cnut));
           uz = static_cast<real>(double(vwz) + double(s.CHEMO) * double(gz) / double(cnut));
@@ -104,8 +105,8 @@ void build_transport_equations(Domain& s, int component) {
         // (chemotaxis excluded), scaled by the as-read porosity.
         real ddx = s.DISP(1, component), ddy = s.DISP(2, component), ddz = s.DISP(3, component);
         const double x2 = double(vwx) * vwx, y2 = double(vwy) * vwy, z2 = double(vwz) * vwz;
-        const real wv = static_cast<real>(w.speed_memo[memo_index(s, i, j, k)](z2 + y2 + x2, 0.5));
-        const real q = static_cast<real>(double(wv) * double(s.PHIO(i, j, k)) * double(sw));
+        const real wv = static_cast<real>(w.speed_memo[c](z2 + y2 + x2, 0.5));
+        const real q = static_cast<real>(double(wv) * double(s.PHIO[c]) * double(sw));
         if (q != real(0.0)) {
           const double al = s.ALPHAL, at = s.ALPHAT;
           ddx = static_cast<real>(double(ddx) + (at * (z2 + y2) + al * x2) / double(q));
@@ -124,14 +125,14 @@ void build_transport_equations(Domain& s, int component) {
           ddz = static_cast<real>(double(ddz) + s.TUMBLE);
         }
 
-        real& mw = w.MW(i, j, k);
-        real& me = w.ME(i, j, k);
-        real& ms = w.MS(i, j, k);
-        real& mn = w.MN(i, j, k);
-        real& mt = w.MT(i, j, k);
-        real& mb = w.MB(i, j, k);
-        real& md = w.MD(i, j, k);
-        real& mr = w.MR(i, j, k);
+        real& mw = w.MW[c];
+        real& me = w.ME[c];
+        real& ms = w.MS[c];
+        real& mn = w.MN[c];
+        real& mt = w.MT[c];
+        real& mb = w.MB[c];
+        real& md = w.MD[c];
+        real& mr = w.MR[c];
         mw = me = ms = mn = mt = mb = 0;
         md = -1;
         mr = 0;
@@ -139,16 +140,17 @@ void build_transport_equations(Domain& s, int component) {
         // The top, bottom and sides of the grid are closed: a y or z line of three or more
         // blocks has no flux across its outer faces. The x ends keep their one-sided terms, and
         // so do a y line of two blocks and the two-layer vertical terms.
-        Axis axes[3] = {{s.NX, i, false, rx, ax, ddx, &mw, &me, 1, 0, 0},
-                        {s.NY, j, s.NY >= 3, ry, ay, ddy, &ms, &mn, 0, 1, 0},
-                        {s.NZ, k, s.NZ >= 3, rz, az, ddz, &mt, &mb, 0, 0, 1}};
-        auto along = [&](const Axis& d, int t) {
-          return conc(i + t * d.di, j + t * d.dj, k + t * d.dk);
+        Axis axes[3] = {{s.NX, i, false, rx, ax, ddx, &mw, &me, 1},
+                        {s.NY, j, s.NY >= 3, ry, ay, ddy, &ms, &mn, sj},
+                        {s.NZ, k, s.NZ >= 3, rz, az, ddz, &mt, &mb, sk}};
+        // Start-of-step concentration of this component t blocks along the line; a second
+        // block inward that does not exist (a line of two blocks) counts as zero.
+        auto along = [&](const Axis& d, int t) -> double {
+          if (d.pos + t < 1 || d.pos + t > d.n) return 0.0;
+          return s.C[cc + t * d.step];
         };
         // The next block along the line, which the branches below use only where it exists.
-        auto next = [&](const Axis& d, int t) -> double {
-          return s.C(i + t * d.di, j + t * d.dj, base + k + t * d.dk);
-        };
+        auto next = [&](const Axis& d, int t) -> double { return s.C[cc + t * d.step]; };
         auto put = [](real& target, double value) { target = static_cast<real>(value); };
 
         // Interior terms: x, y, z.
@@ -229,36 +231,32 @@ void build_transport_equations(Domain& s, int component) {
         if (microbe) {
           put(md, double(md) + (double(mu) - double(s.KDECAY) - double(s.KCLOG)) * dt * 0.5);
         }
-        const double c0 = s.C(i, j, base + k);
+        const double c0 = s.C[cc];
         put(mr, double(mr) - (double(md) + 2.0) * c0);
 
         if (!microbe) {
           // Consumption by the suspended and the retained microbes of the start of the step.
-          const double retained =
-              double(s.PHIRED(i, j, k)) * double(s.RHOMIC) / double(phi) / double(sw);
-          put(mr, double(mr) +
-                      ((retained + double(s.CMIC(i, j, k))) * double(mu) * dt) / double(s.YIELD));
-        } else if (s.PHIRED(i, j, k) != 0) {
+          const double retained = double(s.PHIRED[c]) * double(s.RHOMIC) / double(phi) / double(sw);
+          put(mr, double(mr) + ((retained + double(s.C[c + microbe_offset])) * double(mu) * dt) /
+                                   double(s.YIELD));
+        } else if (s.PHIRED[c] != 0) {
           // Release of retained microbes above the declogging threshold.
-          const double ratio = double(s.PHIRED(i, j, k)) / double(s.PHIO(i, j, k));
+          const double ratio = double(s.PHIRED[c]) / double(s.PHIO[c]);
           const real f = static_cast<real>(
-              std::min(w.release_memo[memo_index(s, i, j, k)](ratio, double(s.DECLEXP)) *
-                           double(s.KDECLOG) * dt,
-                       1.0));
-          const real e =
-              static_cast<real>(std::max(double(s.PHIRED(i, j, k)) - double(s.PHITHR), 0.0));
+              std::min(w.release_memo[c](ratio, double(s.DECLEXP)) * double(s.KDECLOG) * dt, 1.0));
+          const real e = static_cast<real>(std::max(double(s.PHIRED[c]) - double(s.PHITHR), 0.0));
           put(mr, double(mr) - double(s.RHOMIC) * double(f) * double(e) / double(phi) / double(sw));
         }
 
         // Wells: production removes the block's start-of-step concentration, injection brings
         // the well's injected concentration, both at the rate QWB / (VB phi Sw).
-        const real qwb = s.QWB(i, j, k);
+        const real qwb = s.QWB[c];
         if (qwb != 0) {
           const real vb = static_cast<real>(double(dy) * double(dx) * double(dz));
           const double rate = double(qwb) / double(vb) / double(phi) / double(sw);
           double cin = c0;
           if (qwb < 0) {
-            const int well = s.BLKWELL(i, j, k);
+            const int well = s.BLKWELL[c];
             if (well < 1 || well > kMaxWells) {
               throw_block_fault(s, "water injection without a completed well", i, j, k);
             }
@@ -279,11 +277,13 @@ void advance_microbial_system(Domain& s) {
     // Negative concentrations from the solve are cut to zero before the next component sees
     // them.
     const int base = (component - 1) * s.NZ;
+    const long offset = base * s.shape.nij;
     for (int k = 1; k <= s.NZ; ++k) {
       for (int j = 1; j <= s.NY; ++j) {
-        for (int i = 1; i <= s.NX; ++i) {
-          const real x = w.MX(i, j, k);
-          s.C(i, j, base + k) = x < 0 ? 0 : x;
+        const long c0 = s.shape.index(1, j, k);
+        for (long c = c0; c < c0 + s.NX; ++c) {
+          const real x = w.MX[c];
+          s.C[c + offset] = x < 0 ? 0 : x;
         }
       }
     }

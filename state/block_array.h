@@ -1,4 +1,4 @@
-// The 1-based arrays of the simulation state: block arrays sharing the shape of the grid,
+// The 1-based arrays of the simulation state: block arrays of the shape of the grid,
 // arrays of their own sizes (faces, wells, layers), sized at start-up and never in the time loop.
 #pragma once
 
@@ -11,46 +11,49 @@
 
 namespace quelm::inline QUELM_PRECISION_NS {
 
-// The I and J sizes of the block arrays of the state last sized (size_state). Every block
-// array of a run has the same shape, so the hot loops form one index for all the arrays they
-// read; a process holds one sized state at a time. Held as long, a type that no other store
-// of the program writes, so that the compiler keeps the sizes across stores to int, and the
-// index is formed in the width of an address.
+// The I and J sizes of a grid's block arrays: the linear index of block (I, J, K), I fastest,
+// then J, then K. Every block array of a state has the state's shape, so a loop forms a block's
+// index once and reads all its arrays there; held in address width, with the layer size
+// precomputed.
 struct BlockShape {
   long ni = 0, nj = 0;
   long nij = 0;  // ni nj
+  long index(int i, int j, int k) const { return (i - 1) + ni * (j - 1) + nij * (k - 1); }
 };
-inline BlockShape block_shape;
 
 // 1-based three-index array of one value per block (NX x NY x NK, NK = NZ or a multiple of it),
-// I fastest, then J, then K, contiguous; sized only at start-up, never in the time loop.
+// I fastest, then J, then K, contiguous; sized only at start-up, never in the time loop. It is
+// read by (I, J, K) or, in the hot loops, at a linear index of its shape.
 template <class T>
 struct BlockArray3 {
   std::vector<T> v;
+  BlockShape shape;
   int nk = 0;
-  void resize(int sk) {
+  void resize(int si, int sj, int sk) {
+    shape = {si, sj, long(si) * sj};
     nk = sk;
-    v.assign(static_cast<std::size_t>(block_shape.ni) * static_cast<std::size_t>(block_shape.nj) *
+    v.assign(static_cast<std::size_t>(si) * static_cast<std::size_t>(sj) *
                  static_cast<std::size_t>(sk),
              T{});
   }
-  int ni() const { return static_cast<int>(block_shape.ni); }
-  int nj() const { return static_cast<int>(block_shape.nj); }
-  static int index(int i, int j, int k) { return static_cast<int>(offset(i, j, k)); }
-  static long offset(int i, int j, int k) {
-    return (i - 1) + block_shape.ni * (j - 1) + block_shape.nij * (k - 1);
+  int ni() const { return static_cast<int>(shape.ni); }
+  int nj() const { return static_cast<int>(shape.nj); }
+  int index(int i, int j, int k) const { return static_cast<int>(shape.index(i, j, k)); }
+  T& operator[](long c) {
+    assert(c >= 0 && static_cast<std::size_t>(c) < v.size());
+    return v.data()[c];
+  }
+  const T& operator[](long c) const {
+    assert(c >= 0 && static_cast<std::size_t>(c) < v.size());
+    return v.data()[c];
   }
   T& operator()(int i, int j, int k) {
     assert(i >= 1 && i <= ni() && j >= 1 && j <= nj() && k >= 1 && k <= nk);
-    assert(v.size() == static_cast<std::size_t>(ni()) * static_cast<std::size_t>(nj()) *
-                           static_cast<std::size_t>(nk));
-    return v.data()[offset(i, j, k)];
+    return v.data()[shape.index(i, j, k)];
   }
   const T& operator()(int i, int j, int k) const {
     assert(i >= 1 && i <= ni() && j >= 1 && j <= nj() && k >= 1 && k <= nk);
-    assert(v.size() == static_cast<std::size_t>(ni()) * static_cast<std::size_t>(nj()) *
-                           static_cast<std::size_t>(nk));
-    return v.data()[offset(i, j, k)];
+    return v.data()[shape.index(i, j, k)];
   }
   void fill(T value) { std::fill(v.begin(), v.end(), value); }
 };

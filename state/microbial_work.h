@@ -67,7 +67,7 @@ struct Work {
     speed_memo.assign(n, PowMemo{});
     release_memo.assign(n, PowMemo{});
     kfac_memo.assign(n, PowMemo{});
-    for (BlockArray* a : {&MW, &ME, &MS, &MN, &MT, &MB, &MD, &MR, &MX}) a->resize(snz);
+    for (BlockArray* a : {&MW, &ME, &MS, &MN, &MT, &MB, &MD, &MR, &MX}) a->resize(nx, sny, snz);
     unknowns = static_cast<int>(n);
     half_band = sny * snz;
     band_row = 2 * half_band + 1;

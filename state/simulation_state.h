@@ -141,6 +141,7 @@ struct Domain {
 
   // ---- Grid geometry ----
   int NX = 0, NY = 0, NZ = 0;  // blocks in x, y, z
+  BlockShape shape;            // the shape of every block array: linear index of (I, J, K)
   Grid DX, DY, DZ;             // ft, block length, width, thickness
   Array2<real> ELTOP;          // ft (depth) of each column top
   Grid ELEV;                   // ft (depth) of each block midpoint

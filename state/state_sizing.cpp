@@ -10,7 +10,7 @@
 namespace quelm::inline QUELM_PRECISION_NS {
 
 void size_state(Domain& s, int nx, int ny, int nz) {
-  block_shape = {nx, ny, long(nx) * ny};
+  s.shape = {nx, ny, long(nx) * ny};
   for (Grid* g :
        {&s.DX,    &s.DY,    &s.DZ,    &s.ELEV, &s.VP,     &s.PHIO, &s.KX,   &s.KY,   &s.KZ,
         &s.A1,    &s.A2,    &s.A3,    &s.P,    &s.SO,     &s.SW,   &s.SG,   &s.PBUB, &s.POLD,
@@ -19,13 +19,13 @@ void size_state(Domain& s, int nx, int ny, int nz) {
         &s.AS,    &s.AN,    &s.AT,    &s.AB,   &s.E,      &s.B,    &s.GO,   &s.GW,   &s.GG,
         &s.RHSQ,  &s.TLOW,  &s.TLOE,  &s.TLOS, &s.TLON,   &s.TLOT, &s.TLOB, &s.TLWW, &s.TLWE,
         &s.TLWS,  &s.TLWN,  &s.TLWT,  &s.TLWB, &s.PHIRED, &s.KFAC, &s.QGMIC})
-    g->resize(nz);
+    g->resize(nx, ny, nz);
   s.KFAC.fill(real(1.0));
-  s.BLKWELL.resize(nz);
+  s.BLKWELL.resize(nx, ny, nz);
   s.TX.resize(nx + 1, ny, nz);
   s.TY.resize(nx, ny + 1, nz);
-  s.TZ.resize(nz + 1);
-  s.C.resize(kComponents * nz);
+  s.TZ.resize(nx, ny, nz + 1);
+  s.C.resize(nx, ny, kComponents * nz);
   s.ELTOP.resize(nx, ny);
   s.FIPL.resize(nz, 4);
   s.DISP.resize(3, kComponents);
