@@ -215,17 +215,19 @@ void write_update_listing(const Domain& s, recordio::OutputUnit& report) {
 
 void remove_isolated_gas(Domain& s) {
   const double trace = double(real(0.0001));
-  auto held_gas = [&](int i, int j, int k) { return double(s.SGOLD(i, j, k)) > trace; };
+  const long sj = s.shape.ni, sk = s.shape.nij;  // index steps to the next row and layer
+  auto held_gas = [&](long n) { return double(s.SGOLD[n]) > trace; };
   for (int i = 1; i <= s.NX; ++i)
     for (int j = 1; j <= s.NY; ++j)
       for (int k = 1; k <= s.NZ; ++k) {
+        const long c = s.shape.index(i, j, k);
         // Free gas of a block above its bubble point, whose pressure did not rise, with no
         // neighbour that held free gas at the start of the step has no source: it is cleared.
-        if (!(s.P(i, j, k) <= s.POLD(i, j, k) && s.PBUB(i, j, k) <= s.P(i, j, k))) continue;
-        const bool fed = (i > 1 && held_gas(i - 1, j, k)) || (i < s.NX && held_gas(i + 1, j, k)) ||
-                         (j > 1 && held_gas(i, j - 1, k)) || (j < s.NY && held_gas(i, j + 1, k)) ||
-                         (k > 1 && held_gas(i, j, k - 1)) || (k < s.NZ && held_gas(i, j, k + 1));
-        if (!fed) s.SG(i, j, k) = 0;
+        if (!(s.P[c] <= s.POLD[c] && s.PBUB[c] <= s.P[c])) continue;
+        const bool fed = (i > 1 && held_gas(c - 1)) || (i < s.NX && held_gas(c + 1)) ||
+                         (j > 1 && held_gas(c - sj)) || (j < s.NY && held_gas(c + sj)) ||
+                         (k > 1 && held_gas(c - sk)) || (k < s.NZ && held_gas(c + sk));
+        if (!fed) s.SG[c] = 0;
       }
 }
 
