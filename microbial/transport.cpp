@@ -55,6 +55,10 @@ void build_transport_equations(Domain& s, int component) {
   const BlockShape sh = s.shape;
   const long sj = sh.ni, sk = sh.nij;  // index steps to the next row and the next layer
   const long component_offset = base * sk, microbe_offset = s.NZ * sk;
+  // The microbe's build takes the dispersion terms the nutrient's build of this step formed:
+  // they depend on the water velocity, porosity, saturation and step alone.
+  const bool reuse = microbe && w.dispersion_ready;
+  w.dispersion_ready = false;
 
   for (int k = 1; k <= s.NZ; ++k) {
     for (int j = 1; j <= s.NY; ++j) {
@@ -97,27 +101,38 @@ void build_transport_equations(Domain& s, int component) {
         auto step_a = [&](real u, real width) {
           return static_cast<real>(dt * double(u) / double(width) / 4.0 / double(phi) / double(sw));
         };
-        const real rx = step_r(dx), ax = step_a(ux, dx);
-        const real ry = step_r(dy), ay = step_a(uy, dy);
-        const real rz = step_r(dz), az = step_a(uz, dz);
-
         // Dispersion: molecular input values plus mechanical dispersion of the water velocity
         // (chemotaxis excluded), scaled by the as-read porosity.
+        microbial::BlockDispersion& bd = w.dispersion[c];
+        if (!reuse) {
+          bd.rx = step_r(dx);
+          bd.ry = step_r(dy);
+          bd.rz = step_r(dz);
+          const double x2 = double(vwx) * vwx, y2 = double(vwy) * vwy, z2 = double(vwz) * vwz;
+          const real wv = static_cast<real>(w.speed_memo[c](z2 + y2 + x2, 0.5));
+          const real q = static_cast<real>(double(wv) * double(s.PHIO[c]) * double(sw));
+          bd.q = q;
+          if (q != real(0.0)) {
+            const double al = s.ALPHAL, at = s.ALPHAT;
+            bd.mx = (at * (z2 + y2) + al * x2) / double(q);
+            bd.my = (at * (z2 + x2) + al * y2) / double(q);
+            bd.mz = (at * (y2 + x2) + al * z2) / double(q);
+            bd.dxy = static_cast<real>(std::fabs(double(vwy) * vwx) * (al - at) / q);
+            bd.dxz = static_cast<real>(std::fabs(double(vwz) * vwx) * (al - at) / q);
+            bd.dyz = static_cast<real>(std::fabs(double(vwy) * vwz) * (al - at) / q);
+          }
+        }
+        const real rx = bd.rx, ax = step_a(ux, dx);
+        const real ry = bd.ry, ay = step_a(uy, dy);
+        const real rz = bd.rz, az = step_a(uz, dz);
         real ddx = s.DISP(1, component), ddy = s.DISP(2, component), ddz = s.DISP(3, component);
-        const double x2 = double(vwx) * vwx, y2 = double(vwy) * vwy, z2 = double(vwz) * vwz;
-        const real wv = static_cast<real>(w.speed_memo[c](z2 + y2 + x2, 0.5));
-        const real q = static_cast<real>(double(wv) * double(s.PHIO[c]) * double(sw));
-        if (q != real(0.0)) {
-          const double al = s.ALPHAL, at = s.ALPHAT;
-          ddx = static_cast<real>(double(ddx) + (at * (z2 + y2) + al * x2) / double(q));
-          ddy = static_cast<real>(double(ddy) + (at * (z2 + x2) + al * y2) / double(q));
-          ddz = static_cast<real>(double(ddz) + (at * (y2 + x2) + al * z2) / double(q));
-          const real dxy = static_cast<real>(std::fabs(double(vwy) * vwx) * (al - at) / q);
-          const real dxz = static_cast<real>(std::fabs(double(vwz) * vwx) * (al - at) / q);
-          const real dyz = static_cast<real>(std::fabs(double(vwy) * vwz) * (al - at) / q);
-          ddx = static_cast<real>(double(ddx) + dxz + dxy);
-          ddy = static_cast<real>(double(ddy) + dyz + dxy);
-          ddz = static_cast<real>(double(ddz) + dyz + dxz);
+        if (bd.q != real(0.0)) {
+          ddx = static_cast<real>(double(ddx) + bd.mx);
+          ddy = static_cast<real>(double(ddy) + bd.my);
+          ddz = static_cast<real>(double(ddz) + bd.mz);
+          ddx = static_cast<real>(double(ddx) + bd.dxz + bd.dxy);
+          ddy = static_cast<real>(double(ddy) + bd.dyz + bd.dxy);
+          ddz = static_cast<real>(double(ddz) + bd.dyz + bd.dxz);
         }
         if (microbe) {
           ddx = static_cast<real>(double(ddx) + s.TUMBLE);
@@ -267,6 +282,7 @@ void build_transport_equations(Domain& s, int component) {
       }
     }
   }
+  w.dispersion_ready = !microbe;
 }
 
 void advance_microbial_system(Domain& s) {

@@ -36,10 +36,25 @@ struct PowMemo {
   }
 };
 
+// What the nutrient's transport build forms of one block that the microbe's build of the same
+// step uses again: the step factors of the dispersion, the water velocity's mechanical
+// dispersion and the speed term q (the mechanical terms only where q is not zero).
+struct BlockDispersion {
+  real rx = 0, ry = 0, rz = 0;     // day/ft2, DT / (2 width^2) in x, y, z
+  real q = 0;                      // ft/day, |v| PHIO SW
+  double mx = 0, my = 0, mz = 0;   // ft2/day, longitudinal and transverse parts along x, y, z
+  real dxy = 0, dxz = 0, dyz = 0;  // ft2/day, cross terms
+};
+
 struct Work {
   // Per block (memo_index): water speed, release and
   // declogging factor, permeability reduction factor.
   std::vector<PowMemo> speed_memo, release_memo, kfac_memo;
+
+  // Per block, by the block's index: the nutrient build's dispersion terms, valid for the next
+  // microbe build alone (set when the nutrient's equations are complete, cleared when used).
+  std::vector<BlockDispersion> dispersion;
+  bool dispersion_ready = false;
 
   // Equation of each block: neighbour coefficients (I-1, I+1, J-1, J+1, K-1, K+1), diagonal,
   // right-hand side, and the solution of the last solve.
@@ -67,6 +82,8 @@ struct Work {
     speed_memo.assign(n, PowMemo{});
     release_memo.assign(n, PowMemo{});
     kfac_memo.assign(n, PowMemo{});
+    dispersion.assign(n, BlockDispersion{});
+    dispersion_ready = false;
     for (BlockArray* a : {&MW, &ME, &MS, &MN, &MT, &MB, &MD, &MR, &MX}) a->resize(nx, sny, snz);
     unknowns = static_cast<int>(n);
     half_band = sny * snz;

@@ -79,7 +79,7 @@ double state_bytes(int nx, int ny, int nz) {
   constexpr double kGrids = 70;  // block arrays of the state, the faces and concentrations
   const double grids = kGrids * sizeof(real) * blocks;
   const double work = blocks * (sizeof(pressure::BlockProperties) + sizeof(pressure::FaceCapture) +
-                                3 * sizeof(microbial::PowMemo) + 12 * sizeof(real) +
+                                3 * sizeof(microbial::PowMemo) + sizeof(microbial::BlockDispersion) + 12 * sizeof(real) +
                                 sizeof(driver::Work::UpdateBlock) + 2 * sizeof(real) +
                                 sizeof(BlockProperties) + 12 * sizeof(double));
   const double band = blocks * (2.0 * double(ny) * double(nz) + 1.0) * sizeof(real);

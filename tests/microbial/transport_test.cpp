@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "microbial/microbial.h"
 #include "microbial_fixture.h"
@@ -276,6 +277,44 @@ TEST(TransportEquations, MechanicalDispersionFollowsTheWaterFlux) {
   s->TUMBLE = 0.5f;
   build_transport_equations(*s, 2);
   EXPECT_NEAR(s->microbial_work.MD(2, 1, 1), -2.765, 2e-6);
+}
+
+// The microbe's equations take the dispersion terms of the nutrient's build of the same step;
+// built alone, or after the velocities changed, they must come out as from their own terms.
+TEST(TransportEquations, MicrobeEquationsMatchWhetherOrNotTheNutrientWasBuiltFirst) {
+  auto s = testing::make_grid(3, 3, 3);
+  s->ALPHAL = 0.2f;
+  s->ALPHAT = 0.1f;
+  s->TUMBLE = 0.5f;
+  auto set_flux = [&](float scale) {
+    for (int k = 1; k <= 3; ++k)
+      for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 3; ++i) {
+          s->VWX(i, j, k) = scale * 0.1f * float(i + j);
+          s->VWY(i, j, k) = scale * 0.05f * float(k - j);
+          s->VWZ(i, j, k) = scale * 0.03f * float(i * k);
+          s->C(i, j, k) = 0.1f * float(i);
+          s->C(i, j, 3 + k) = 0.2f * float(j);
+        }
+  };
+  const microbial::Work& w = s->microbial_work;
+  auto microbe_equations = [&] {
+    build_transport_equations(*s, 2);
+    std::vector<float> e;
+    for (const auto* a : {&w.MW, &w.ME, &w.MS, &w.MN, &w.MT, &w.MB, &w.MD, &w.MR})
+      e.insert(e.end(), a->v.begin(), a->v.end());
+    return e;
+  };
+  set_flux(1.0f);
+  const std::vector<float> alone = microbe_equations();
+  build_transport_equations(*s, 1);
+  EXPECT_EQ(microbe_equations(), alone);
+  // The nutrient's terms serve one microbe build only: new velocities are seen after it.
+  set_flux(2.0f);
+  const std::vector<float> faster = microbe_equations();
+  EXPECT_NE(faster, alone);
+  build_transport_equations(*s, 1);
+  EXPECT_EQ(microbe_equations(), faster);
 }
 
 TEST(TransportEquations, DegenerateBlocksEndTheRun) {
