@@ -59,9 +59,11 @@ struct ArrayView {
   }
 };
 
-template <int NI, int NJ, int NK>
-ArrayView view(Array3<real, NI, NJ, NK>& a, int imax, int jmax, int kmax) {
-  return ArrayView{a.v.data(), NI, NJ, imax, jmax, kmax};
+inline ArrayView view(Array3<real>& a, int imax, int jmax, int kmax) {
+  return ArrayView{a.v.data(), a.ni, a.nj, imax, jmax, kmax};
+}
+inline ArrayView view(BlockArray3<real>& a, int imax, int jmax, int kmax) {
+  return ArrayView{a.v.data(), a.ni(), a.nj(), imax, jmax, kmax};
 }
 
 // The "(/,/)" record that opens a uniform value and closes every array's block.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "deck/array_echo.h"
 #include "deck/deck.h"
@@ -56,17 +57,29 @@ std::string num(real v) {
   return text;
 }
 
-// The arrays are sized for 50 x 1 x 2 blocks; a larger grid cannot be held.
+// The printed indices bound the grid: I and J in three digits, the layer header's K in two.
+// Within them, the grid must fit in memory, which is checked before any array is sized.
 void require_grid_size(const Domain& s, const RunFiles& files) {
   if (s.NX < 1 || s.NX > kMaxNX)
     throw files.deck.error("expected NX from 1 to " + std::to_string(kMaxNX) + ", found " +
                            std::to_string(s.NX));
-  if (s.NY != kMaxNY)
-    throw files.deck.error("expected NY = " + std::to_string(kMaxNY) + ", found " +
+  if (s.NY < 1 || s.NY > kMaxNY)
+    throw files.deck.error("expected NY from 1 to " + std::to_string(kMaxNY) + ", found " +
                            std::to_string(s.NY));
   if (s.NZ < 1 || s.NZ > kMaxNZ)
     throw files.deck.error("expected NZ from 1 to " + std::to_string(kMaxNZ) + ", found " +
                            std::to_string(s.NZ));
+  const double need = state_bytes(s.NX, s.NY, s.NZ);
+  const double have = memory_bytes();
+  if (need > have) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f GB", need / 1e9);
+    char avail[64];
+    std::snprintf(avail, sizeof avail, "%.1f GB", have / 1e9);
+    throw files.deck.error("expected a grid whose arrays fit in memory (" + std::string(avail) +
+                           "), found " + std::to_string(s.NX) + " x " + std::to_string(s.NY) +
+                           " x " + std::to_string(s.NZ) + " blocks needing " + text);
+  }
 }
 
 // Block sizes divide the geometric factors, the transmissibilities and the pore volumes.
@@ -87,11 +100,11 @@ void require_positive_block_sizes(Domain& s, const RunFiles& files) {
 // Midpoint depth of every block: half its thickness below the thicknesses above it, counted
 // from the top of its column.
 void compute_midpoint_elevations(Domain& s) {
-  std::array<real, kMaxNX * kMaxNY> depth{};  // running depth below each column top
+  std::vector<real> depth(static_cast<std::size_t>(s.NX) * static_cast<std::size_t>(s.NY));
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
-        real& d = depth[static_cast<std::size_t>((i - 1) + kMaxNX * (j - 1))];
+        real& d = depth[static_cast<std::size_t>((i - 1) + s.NX * (j - 1))];
         s.ELEV(i, j, k) =
             static_cast<real>(double(s.DZ(i, j, k)) * 0.5 + double(d) + double(s.ELTOP(i, j)));
         d = static_cast<real>(double(s.DZ(i, j, k)) + double(d));
@@ -149,6 +162,8 @@ void read_grid_geometry(Domain& s, RunFiles& files) {
 
   deck::read_values(files, {{"NX", s.NX}, {"NY", s.NY}, {"NZ", s.NZ}}, s.deck_lines);
   require_grid_size(s, files);
+  const int nx = s.NX, ny = s.NY, nz = s.NZ;
+  size_state(s, nx, ny, nz);
 
   deck::skip_title(files, s.deck_lines);
   deck::read_values(files,

@@ -92,8 +92,9 @@ void check_finite_state(const Domain& s) {
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i)
-        if (!std::isfinite(s.P(i, j, k)) || !std::isfinite(s.SO(i, j, k)) ||
-            !std::isfinite(s.SW(i, j, k)) || !std::isfinite(s.SG(i, j, k)))
+        if (const long c = s.shape.index(i, j, k);
+            !std::isfinite(s.P[c]) || !std::isfinite(s.SO[c]) || !std::isfinite(s.SW[c]) ||
+            !std::isfinite(s.SG[c]))
           throw RunError("step " + std::to_string(s.N) +
                          ": the pressure or a saturation of block (" + std::to_string(i) + "," +
                          std::to_string(j) + "," + std::to_string(k) +
@@ -106,7 +107,7 @@ void advance_listing_counter(int n, int interval, int& next) {
 
 // One warning line per run when the reals cannot resolve the pressure differences that drive
 // the flow; it changes no output file and not the exit status.
-void check_pressure_resolution(const Domain& s, bool& warned) {
+void check_pressure_resolution(Domain& s, bool& warned) {
   if (warned) return;
   const std::string line = pressure_resolution_warning(measure_pressure_resolution(s), s.N);
   if (line.empty()) return;

@@ -17,15 +17,15 @@ inline real f(double v) {
 }  // namespace
 
 void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, BlockProperties& out) {
-  evaluate_block_properties(s, prepare_table_axes(s), i, j, k, p, out);
+  evaluate_block_properties(s, prepare_table_axes(s), s.shape.index(i, j, k), p, out);
 }
 
-void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k, real p,
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, real p,
                                BlockProperties& out) {
   const OilTable& o = s.oil;
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
-  const real pb = s.PBUB(i, j, k);
+  const real pb = s.PBUB[c];
   // One scan per table at p serves all of its columns.
   const TablePoint at_o = locate_in_table(axes.oil_p, p);
   const UndersaturatedPoint at_ou = locate_undersaturated(at_o, pb, axes.oil_p);
@@ -52,22 +52,21 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, in
   out.cw = f(-(double(dbwdp) - double(out.BG) * drswdp) / out.BW);
   out.cg = f(-double(dbgdp) / out.BG);
   interpolate_at(at_g, g.P.data(), g.CR.data(), out.CR);
-  out.CT = block_total_compressibility(s, i, j, k, out);
+  out.CT = block_total_compressibility(s, c, out);
 }
 
-real block_total_compressibility(const Domain& s, int i, int j, int k,
-                                 const BlockProperties& props) {
-  return f(double(s.SW(i, j, k)) * props.cw + double(s.SG(i, j, k)) * props.cg +
-           double(s.SO(i, j, k)) * props.co + double(props.CR));
+real block_total_compressibility(const Domain& s, long c, const BlockProperties& props) {
+  return f(double(s.SW[c]) * props.cw + double(s.SG[c]) * props.cg + double(s.SO[c]) * props.co +
+           double(props.CR));
 }
 
-void add_block_to_sums(Domain& s, int i, int j, int k, real rso, real rsw) {
-  const double vp = s.VP(i, j, k);
-  const real a = f(double(s.SO(i, j, k)) / s.BOB(i, j, k));
-  const real b = f(double(s.SW(i, j, k)) / s.BWB(i, j, k));
+void add_block_to_sums(Domain& s, long c, real rso, real rsw) {
+  const double vp = s.VP[c];
+  const real a = f(double(s.SO[c]) / s.BOB[c]);
+  const real b = f(double(s.SW[c]) / s.BWB[c]);
   s.SUMO = f(s.SUMO + vp * a);
   s.SUMW = f(s.SUMW + vp * b);
-  s.SUMFG = f(s.SUMFG + double(s.SG(i, j, k)) * vp / s.BGB(i, j, k));
+  s.SUMFG = f(s.SUMFG + double(s.SG[c]) * vp / s.BGB[c]);
   s.SUMDG = f(s.SUMDG + (double(rsw) * b + double(rso) * a) * vp);
 }
 
@@ -89,7 +88,7 @@ void compute_initial_fluids_in_place(Domain& s) {
         s.BOB(i, j, k) = pr.BO;
         s.BWB(i, j, k) = pr.BW;
         s.BGB(i, j, k) = pr.BG;
-        add_block_to_sums(s, i, j, k, pr.RSO, pr.RSW);
+        add_block_to_sums(s, s.shape.index(i, j, k), pr.RSO, pr.RSW);
         s.CT(i, j, k) = pr.CT;
 
         const double so = s.SOOLD(i, j, k), sw = s.SWOLD(i, j, k), sg = s.SGOLD(i, j, k);

@@ -7,23 +7,16 @@
 
 namespace quelm::inline QUELM_PRECISION_NS {
 
-struct BlockProperties {
-  real RSO = 0, RSW = 0;        // solution ratios (stored units)
-  real BO = 0, BW = 0, BG = 0;  // formation volume factors
-  real co = 0, cw = 0, cg = 0;  // 1/psi phase compressibilities
-  real CR = 0;                  // 1/psi rock compressibility
-  real CT = 0;                  // 1/psi total compressibility with the block's saturations
-};
-
+// BlockProperties: the state header (driver work area), where the sweep keeps one per block.
 struct TableAxes;
 void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, BlockProperties& out);
-// The same with the table abscissae prepared once for a sweep.
-void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k, real p,
+// The same with the table abscissae prepared once for a sweep, for the block of index c.
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, real p,
                                BlockProperties& out);
 // SW cw + SG cg + SO co + CR with the block's current saturations.
-real block_total_compressibility(const Domain& s, int i, int j, int k,
-                                 const BlockProperties& props);
-void add_block_to_sums(Domain& s, int i, int j, int k, real rso, real rsw);
+real block_total_compressibility(const Domain& s, long c, const BlockProperties& props);
+// The block of index c joins the fluids-in-place sums.
+void add_block_to_sums(Domain& s, long c, real rso, real rsw);
 void compute_initial_fluids_in_place(Domain& s);
 // The block-property lines (when the listing interval is not zero) and the layer and total
 // initial fluid volumes, as left by compute_initial_fluids_in_place.

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "driver/driver.h"
+#include "state/simulation_state.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ bool names_stay_in_folder(std::string_view deck) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   quelm::set_step_cap_for_testing(kStepCap);
+  // Grids within the index limits can still take gigabytes; the fuzzer's memory limit is
+  // lower, so larger grids are refused as a machine of 256 MB would refuse them.
+  quelm::set_memory_cap_for_testing(256.0e6);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // Direct solve of the seven-point transport equations: numbering with the layer fastest, so the
 // matrix is a band of half-width NY NZ, and Crout elimination without pivoting inside the band.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -25,13 +26,48 @@ namespace {
   throw RunError(text);
 }
 
+// Places every unknown's coefficients and right-hand side in the band, with whether the grid
+// has rows (NY > 1) and layers (NZ > 1) fixed at compile time.
+template <bool Rows, bool Layers>
+void place_in_band(microbial::Work& w, int nx, int ny, int nz, int n, int h) {
+  // The placement tests look at the number m alone: an absent neighbour whose number still
+  // falls inside the grid (MT of a layer-1 block is the previous column's bottom block) gets
+  // its coefficient, which the equation builder leaves at zero.
+  // Unknown m is block (I, J, K) with K fastest; the block arrays run I fastest, so the
+  // block's place advances by one layer (NX NY values) per unknown along a column.
+  const int layer = w.MW.ni() * w.MW.nj();
+  const real *mw = w.MW.v.data(), *me = w.ME.v.data(), *ms = w.MS.v.data(), *mn = w.MN.v.data(),
+             *mt = w.MT.v.data(), *mb = w.MB.v.data(), *md = w.MD.v.data(), *mr = w.MR.v.data();
+  real* const diagonal = &w.A(1, 1);
+  const int row = w.band_row;
+  real* r = w.R.data();
+  int m = 0;
+  for (int i = 1; i <= nx; ++i) {
+    for (int j = 1; j <= ny; ++j) {
+      int b = w.MW.index(i, j, 1);
+      for (int k = 1; k <= nz; ++k, b += layer) {
+        real* const a = diagonal + static_cast<std::ptrdiff_t>(m) * row;  // a[d]: A(m+1, m+1+d)
+        ++m;
+        if (m - h >= 1) a[-h] = mw[b];
+        if (Rows && m - nz >= 1) a[-nz] = ms[b];
+        if (Layers && m - 1 >= 1) a[-1] = mt[b];
+        a[0] = md[b];
+        if (Layers && m + 1 <= n) a[1] = mb[b];
+        if (Rows && m + nz <= n) a[nz] = mn[b];
+        if (m + h <= n) a[h] = me[b];
+        r[m - 1] = mr[b];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void solve_banded_system(Domain& s, int nx, int ny, int nz) {
   microbial::Work& w = s.microbial_work;
   const int n = nx * ny * nz;
   const int h = ny * nz;
-  if (nx < 1 || ny < 1 || nz < 1 || nx > kMaxNX || ny > kMaxNY || nz > kMaxNZ) {
+  if (nx < 1 || ny < 1 || nz < 1 || n > w.unknowns || h > w.half_band) {
     throw RunError("step " + std::to_string(s.N) +
                    ": grid outside the capacity of the microbial transport solve");
   }
@@ -39,44 +75,34 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
   w.ny = ny;
   w.nz = nz;
 
-  // Clear the band only: nothing outside it is ever read. With one row (NY 1) the placements
-  // below write every band entry of the grid (offsets -NZ, -1, 0, +1, +NZ), so there is
-  // nothing left to clear.
-  if (ny != 1) {
+  // Clear the band only: nothing outside it is ever read. With one row (NY 1) of one or two
+  // layers the placements below write every band entry of the grid (offsets -NZ, -1, 0, +1,
+  // +NZ), so there is nothing left to clear; with three layers or more the offsets between 1
+  // and NZ hold the fill of the last factorisation.
+  if (ny != 1 || nz > 2) {
     for (int i = 1; i <= n; ++i) {
       for (int j = std::max(i - h, 1); j <= std::min(i + h, n); ++j) w.A(i, j) = 0;
     }
   }
 
-  // The placement tests look at the number m alone: an absent neighbour whose number still
-  // falls inside the grid (MT of a layer-1 block is the previous column's bottom block) gets
-  // its coefficient, which the equation builder leaves at zero.
-  int m = 0;
-  for (int i = 1; i <= nx; ++i) {
-    for (int j = 1; j <= ny; ++j) {
-      for (int k = 1; k <= nz; ++k) {
-        ++m;
-        if (m - ny * nz >= 1) w.A(m, m - ny * nz) = w.MW(i, j, k);
-        if (m - nz >= 1 && ny != 1) w.A(m, m - nz) = w.MS(i, j, k);
-        if (m - 1 >= 1 && nz != 1) w.A(m, m - 1) = w.MT(i, j, k);
-        w.A(m, m) = w.MD(i, j, k);
-        if (m + 1 <= n && nz != 1) w.A(m, m + 1) = w.MB(i, j, k);
-        if (m + nz <= n && ny != 1) w.A(m, m + nz) = w.MN(i, j, k);
-        if (m + ny * nz <= n) w.A(m, m + ny * nz) = w.ME(i, j, k);
-        w.R[m - 1] = w.MR(i, j, k);
-      }
-    }
-  }
+  if (ny != 1 && nz != 1)
+    place_in_band<true, true>(w, nx, ny, nz, n, h);
+  else if (ny != 1)
+    place_in_band<true, false>(w, nx, ny, nz, n, h);
+  else if (nz != 1)
+    place_in_band<false, true>(w, nx, ny, nz, n, h);
+  else
+    place_in_band<false, false>(w, nx, ny, nz, n, h);
 
   band_crout_solve(w, n, 2 * ny * nz + 1);
 
-  m = 0;
+  const int layer = w.MX.ni() * w.MX.nj();
+  real* const mx = w.MX.v.data();
+  const real* x = w.X.data();
   for (int i = 1; i <= nx; ++i) {
     for (int j = 1; j <= ny; ++j) {
-      for (int k = 1; k <= nz; ++k) {
-        ++m;
-        w.MX(i, j, k) = w.X[m - 1];
-      }
+      int b = w.MX.index(i, j, 1);
+      for (int k = 1; k <= nz; ++k, b += layer) mx[b] = *x++;
     }
   }
 }
@@ -88,13 +114,19 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
 // rounded when stored.
 namespace {
 
-// The elimination for a half-bandwidth H known at compile time (1 or 2 on the grids the
-// capacity allows): the same loops, bounds, products and roundings as the general code, with
+// The elimination for a half-bandwidth H known at compile time (1 or 2: one row of one or two
+// layers): the same loops, bounds, products and roundings as the general code, with
 // the rows away from the ends of the band taking fixed-length loops.
-template <int H>
+// Half is the half-width of the band store when it is the band itself (the usual case), or 0
+// when the store is wider than the system.
+template <int H, int Half>
 void band_crout_fixed(microbial::Work& w, int n) {
   // A(i, j) of the band, unchecked.
-  auto A = [&w](int i, int j) -> real& { return w.band[i - 1][j - i + microbial::kCapHalfBand]; };
+  real* const band = w.band.data();
+  const int row = Half > 0 ? 2 * Half + 1 : w.band_row, half = Half > 0 ? Half : w.half_band;
+  auto A = [band, row, half](int i, int j) -> real& {
+    return band[static_cast<std::ptrdiff_t>(i - 1) * row + (j - i + half)];
+  };
   for (int i = 1; i <= n; ++i) {
     if (i >= H + 2 && i <= n - H) {
 #pragma GCC unroll 4
@@ -166,12 +198,12 @@ void band_crout_fixed(microbial::Work& w, int n) {
 
 void band_crout_solve(microbial::Work& w, int n, int bandwidth) {
   const int h = (bandwidth - 1) / 2;
-  if (n < 1 || n > microbial::kCapUnknowns || h < 0 || h > microbial::kCapHalfBand) {
+  if (n < 1 || n > w.unknowns || h < 0 || h > w.half_band) {
     throw RunError("step " + std::to_string(w.step) +
                    ": system outside the capacity of the microbial transport solve");
   }
-  if (h == 1) return band_crout_fixed<1>(w, n);
-  if (h == 2) return band_crout_fixed<2>(w, n);
+  if (h == 1) return w.half_band == 1 ? band_crout_fixed<1, 1>(w, n) : band_crout_fixed<1, 0>(w, n);
+  if (h == 2) return w.half_band == 2 ? band_crout_fixed<2, 2>(w, n) : band_crout_fixed<2, 0>(w, n);
 
   for (int i = 1; i <= n; ++i) {
     const int j0 = std::max(i - h, 1);

@@ -11,25 +11,27 @@ namespace quelm::inline QUELM_PRECISION_NS {
 void update_clogging(Domain& s) {
   microbial::Work& w = s.microbial_work;
   const double dt = s.DELT;
+  // Each block's index serves every array; the microbe's concentration lies NZ layers on.
+  const long microbe_offset = s.NZ * s.shape.nij;
   for (int k = 1; k <= s.NZ; ++k) {
     for (int j = 1; j <= s.NY; ++j) {
-      for (int i = 1; i <= s.NX; ++i) {
-        const real phio = s.PHIO(i, j, k);
-        real& phired = s.PHIRED(i, j, k);
+      const long c0 = s.shape.index(1, j, k);
+      for (long c = c0; c < c0 + s.NX; ++c) {
+        const real phio = s.PHIO[c];
+        real& phired = s.PHIRED[c];
         real phi = phio - phired;
-        const real cnut = s.CNUT(i, j, k);
+        const real cnut = s.C[c];
         // No growth without nutrient (0/0 when KHALF is 0).
         const real mu = cnut == 0 ? 0
                                   : static_cast<real>(double(cnut) * double(s.MUMAX) /
                                                       (double(cnut) + double(s.KHALF)));
-        const double deposit = double(s.SW(i, j, k)) * double(s.CMIC(i, j, k)) * double(s.KCLOG);
+        const double deposit = double(s.SW[c]) * double(s.C[c + microbe_offset]) * double(s.KCLOG);
         if (phired == 0) {
           // First deposition.
           phired = static_cast<real>(deposit * dt * double(phi) / double(s.RHOMIC));
         } else {
           const real e = static_cast<real>(std::max(double(phired) - double(s.PHITHR), 0.0));
-          const double decl =
-              w.release_memo[memo_index(i, j, k)](double(phired) / double(phio), double(s.DECLEXP));
+          const double decl = w.release_memo[c](double(phired) / double(phio), double(s.DECLEXP));
           const real g = static_cast<real>(decl * double(s.KDECLOG) * dt * double(e));
           // The declogged amount r DT is g, but at most all of it in one step.
           const real r = g > 1 ? static_cast<real>(1.0 / dt)
@@ -46,16 +48,14 @@ void update_clogging(Domain& s) {
         if (double(phired) > cap) phired = static_cast<real>(cap);
         phi = phio - phired;
 
-        s.KFAC(i, j, k) = static_cast<real>(
-            w.kfac_memo[memo_index(i, j, k)](10.0, double(phired) * double(s.PERMFAC)));
-        if (s.KFAC(i, j, k) > 1) s.TREFRESH = real(2.0);
+        s.KFAC[c] = static_cast<real>(w.kfac_memo[c](10.0, double(phired) * double(s.PERMFAC)));
+        if (s.KFAC[c] > real(1.0)) s.TREFRESH = real(2.0);
 
         // Gas from the nutrient consumed by suspended and retained microbes (negative: a
         // source). QGB is left to the driver, which takes QGMIC into it at the end of the step.
-        const real vb = static_cast<real>(double(s.DY(i, j, k)) * double(s.DZ(i, j, k)) *
-                                          double(s.DX(i, j, k)));
-        s.QGMIC(i, j, k) =
-            static_cast<real>(-((((double(s.SW(i, j, k)) * double(s.CMIC(i, j, k)) * double(phi) +
+        const real vb = static_cast<real>(double(s.DY[c]) * double(s.DZ[c]) * double(s.DX[c]));
+        s.QGMIC[c] =
+            static_cast<real>(-((((double(s.SW[c]) * double(s.C[c + microbe_offset]) * double(phi) +
                                    double(phired) * double(s.RHOMIC)) *
                                   double(s.GASNUT)) *
                                  double(mu)) /

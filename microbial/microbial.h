@@ -18,8 +18,8 @@ void band_crout_solve(microbial::Work& w, int n, int bandwidth);
 void update_clogging(Domain& s);
 
 // Slot of block (I, J, K) in the per-block memos of the microbial work area.
-inline int memo_index(int i, int j, int k) {
-  return Grid::index(i, j, k);
+inline int memo_index(const Domain& s, int i, int j, int k) {
+  return s.C.index(i, j, k);
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -1,5 +1,6 @@
 // Nutrient and microbe transport in the water phase: Crank-Nicolson in time, centred in space,
-// one-sided at the ends of each grid line, with Monod growth, decay, clogging, nutrient
+// one-sided at the ends of each x line (the wells' ends), closed at the outer faces of y and z
+// lines of three or more blocks, with Monod growth, decay, clogging, nutrient
 // consumption, release of retained microbes and the well terms; one banded solve per component.
 #include <algorithm>
 #include <cmath>
@@ -25,18 +26,20 @@ real monod_rate(const Domain& s, real cnut) {
   return static_cast<real>(double(cnut) * double(s.MUMAX) / (double(cnut) + double(s.KHALF)));
 }
 
-// One direction of a block's stencil: the line length and the block's place on it, the step
-// factors, the dispersion coefficient, the neighbour coefficients it fills, and the start-of-step
-// concentration t blocks along the line (0 beyond the line's ends).
+// One direction of a block's stencil: the line length and the block's place on it, whether its
+// ends are closed faces, the step factors, the dispersion coefficient, the neighbour
+// coefficients it fills, and the start-of-step concentration t blocks along the line (0 beyond
+// the line's ends).
 struct Axis {
   int n;
   int pos;
+  bool closed;
   real r;
   real a;
   real d;
   real* lo;
   real* hi;
-  int di, dj, dk;
+  long step;  // index step to the next block along the line
 };
 
 }  // namespace
@@ -47,41 +50,46 @@ void build_transport_equations(Domain& s, int component) {
   const int base = (component - 1) * s.NZ;  // layer offset of the component in C
   const double dt = s.DELT;
 
-  // Start-of-step concentration of this component; a second block inward that does not exist
-  // (a line of two blocks) counts as zero.
-  auto conc = [&](int i, int j, int k) -> double {
-    if (i < 1 || i > s.NX || j < 1 || j > s.NY || k < 1 || k > s.NZ) return 0.0;
-    return s.C(i, j, base + k);
-  };
+  // Each block's index is formed once and serves every array (all share the state's shape);
+  // the component's concentration lies base layers further on in C, the microbe's NZ layers.
+  const BlockShape sh = s.shape;
+  const long sj = sh.ni, sk = sh.nij;  // index steps to the next row and the next layer
+  const long component_offset = base * sk, microbe_offset = s.NZ * sk;
+  // The microbe's build takes the dispersion terms the nutrient's build of this step formed:
+  // they depend on the water velocity, porosity, saturation and step alone.
+  const bool reuse = microbe && w.dispersion_ready;
+  w.dispersion_ready = false;
 
   for (int k = 1; k <= s.NZ; ++k) {
     for (int j = 1; j <= s.NY; ++j) {
-      for (int i = 1; i <= s.NX; ++i) {
-        if (!(s.PHIO(i, j, k) > 0)) throw_block_fault(s, "porosity PHIO not above zero", i, j, k);
-        const real phi = s.PHIO(i, j, k) - s.PHIRED(i, j, k);
-        const real sw = s.SW(i, j, k);
+      long c = sh.index(1, j, k);
+      for (int i = 1; i <= s.NX; ++i, ++c) {
+        const long cc = c + component_offset;
+        if (!(s.PHIO[c] > 0)) throw_block_fault(s, "porosity PHIO not above zero", i, j, k);
+        const real phi = s.PHIO[c] - s.PHIRED[c];
+        const real sw = s.SW[c];
         if (double(phi) * double(sw) == 0.0) {
           throw_block_fault(s, "zero water-filled porosity", i, j, k);
         }
-        const real cnut = s.CNUT(i, j, k);
+        const real cnut = s.C[c];
         const real mu = monod_rate(s, cnut);
-        const real vwx = s.VWX(i, j, k), vwy = s.VWY(i, j, k), vwz = s.VWZ(i, j, k);
-        const real dx = s.DX(i, j, k), dy = s.DY(i, j, k), dz = s.DZ(i, j, k);
+        const real vwx = s.VWX[c], vwy = s.VWY[c], vwz = s.VWZ[c];
+        const real dx = s.DX[c], dy = s.DY[c], dz = s.DZ[c];
 
         // Advection: the water flux, and for the microbe the chemotactic drift up the nutrient
         // gradient where there is nutrient.
         real ux = vwx, uy = vwy, uz = vwz;
         if (microbe && cnut > 0) {
-          auto gradient = [&](int n, int pos, real width, int di, int dj, int dk) -> real {
+          auto gradient = [&](int n, int pos, real width, long step) -> real {
             if (n == 1) return 0;
-            auto cn = [&](int t) { return double(s.CNUT(i + t * di, j + t * dj, k + t * dk)); };
+            auto cn = [&](int t) { return double(s.C[c + t * step]); };
             if (pos == 1) return static_cast<real>((cn(1) - cn(0)) / double(width));
             if (pos == n) return static_cast<real>((cn(0) - cn(-1)) / double(width));
             return static_cast<real>((cn(1) - cn(-1)) / double(width) / 2.0);
           };
-          const real gx = gradient(s.NX, i, dx, 1, 0, 0);
-          const real gy = gradient(s.NY, j, dy, 0, 1, 0);
-          const real gz = gradient(s.NZ, k, dz, 0, 0, 1);
+          const real gx = gradient(s.NX, i, dx, 1);
+          const real gy = gradient(s.NY, j, dy, sj);
+          const real gz = gradient(s.NZ, k, dz, sk);
           ux = static_cast<real>(double(vwx) + double(s.CHEMO) * double(gx) / double(cnut));
           uy = static_cast<real>(double(vwy) + double(s.CHEMO) * double(gy) / double(cnut));
           uz = static_cast<real>(double(vwz) + double(s.CHEMO) * double(gz) / double(cnut));
@@ -93,27 +101,38 @@ void build_transport_equations(Domain& s, int component) {
         auto step_a = [&](real u, real width) {
           return static_cast<real>(dt * double(u) / double(width) / 4.0 / double(phi) / double(sw));
         };
-        const real rx = step_r(dx), ax = step_a(ux, dx);
-        const real ry = step_r(dy), ay = step_a(uy, dy);
-        const real rz = step_r(dz), az = step_a(uz, dz);
-
         // Dispersion: molecular input values plus mechanical dispersion of the water velocity
         // (chemotaxis excluded), scaled by the as-read porosity.
+        microbial::BlockDispersion& bd = w.dispersion[c];
+        if (!reuse) {
+          bd.rx = step_r(dx);
+          bd.ry = step_r(dy);
+          bd.rz = step_r(dz);
+          const double x2 = double(vwx) * vwx, y2 = double(vwy) * vwy, z2 = double(vwz) * vwz;
+          const real wv = static_cast<real>(w.speed_memo[c](z2 + y2 + x2, 0.5));
+          const real q = static_cast<real>(double(wv) * double(s.PHIO[c]) * double(sw));
+          bd.q = q;
+          if (q != real(0.0)) {
+            const double al = s.ALPHAL, at = s.ALPHAT;
+            bd.mx = (at * (z2 + y2) + al * x2) / double(q);
+            bd.my = (at * (z2 + x2) + al * y2) / double(q);
+            bd.mz = (at * (y2 + x2) + al * z2) / double(q);
+            bd.dxy = static_cast<real>(std::fabs(double(vwy) * vwx) * (al - at) / q);
+            bd.dxz = static_cast<real>(std::fabs(double(vwz) * vwx) * (al - at) / q);
+            bd.dyz = static_cast<real>(std::fabs(double(vwy) * vwz) * (al - at) / q);
+          }
+        }
+        const real rx = bd.rx, ax = step_a(ux, dx);
+        const real ry = bd.ry, ay = step_a(uy, dy);
+        const real rz = bd.rz, az = step_a(uz, dz);
         real ddx = s.DISP(1, component), ddy = s.DISP(2, component), ddz = s.DISP(3, component);
-        const double x2 = double(vwx) * vwx, y2 = double(vwy) * vwy, z2 = double(vwz) * vwz;
-        const real wv = static_cast<real>(w.speed_memo[memo_index(i, j, k)](z2 + y2 + x2, 0.5));
-        const real q = static_cast<real>(double(wv) * double(s.PHIO(i, j, k)) * double(sw));
-        if (q != 0) {
-          const double al = s.ALPHAL, at = s.ALPHAT;
-          ddx = static_cast<real>(double(ddx) + (at * (z2 + y2) + al * x2) / double(q));
-          ddy = static_cast<real>(double(ddy) + (at * (z2 + x2) + al * y2) / double(q));
-          ddz = static_cast<real>(double(ddz) + (at * (y2 + x2) + al * z2) / double(q));
-          const real dxy = static_cast<real>(std::fabs(double(vwy) * vwx) * (al - at) / q);
-          const real dxz = static_cast<real>(std::fabs(double(vwz) * vwx) * (al - at) / q);
-          const real dyz = static_cast<real>(std::fabs(double(vwy) * vwz) * (al - at) / q);
-          ddx = static_cast<real>(double(ddx) + dxz + dxy);
-          ddy = static_cast<real>(double(ddy) + dyz + dxy);
-          ddz = static_cast<real>(double(ddz) + dyz + dxz);
+        if (bd.q != real(0.0)) {
+          ddx = static_cast<real>(double(ddx) + bd.mx);
+          ddy = static_cast<real>(double(ddy) + bd.my);
+          ddz = static_cast<real>(double(ddz) + bd.mz);
+          ddx = static_cast<real>(double(ddx) + bd.dxz + bd.dxy);
+          ddy = static_cast<real>(double(ddy) + bd.dyz + bd.dxy);
+          ddz = static_cast<real>(double(ddz) + bd.dyz + bd.dxz);
         }
         if (microbe) {
           ddx = static_cast<real>(double(ddx) + s.TUMBLE);
@@ -121,34 +140,54 @@ void build_transport_equations(Domain& s, int component) {
           ddz = static_cast<real>(double(ddz) + s.TUMBLE);
         }
 
-        real& mw = w.MW(i, j, k);
-        real& me = w.ME(i, j, k);
-        real& ms = w.MS(i, j, k);
-        real& mn = w.MN(i, j, k);
-        real& mt = w.MT(i, j, k);
-        real& mb = w.MB(i, j, k);
-        real& md = w.MD(i, j, k);
-        real& mr = w.MR(i, j, k);
+        real& mw = w.MW[c];
+        real& me = w.ME[c];
+        real& ms = w.MS[c];
+        real& mn = w.MN[c];
+        real& mt = w.MT[c];
+        real& mb = w.MB[c];
+        real& md = w.MD[c];
+        real& mr = w.MR[c];
         mw = me = ms = mn = mt = mb = 0;
         md = -1;
         mr = 0;
 
-        Axis axes[3] = {{s.NX, i, rx, ax, ddx, &mw, &me, 1, 0, 0},
-                        {s.NY, j, ry, ay, ddy, &ms, &mn, 0, 1, 0},
-                        {s.NZ, k, rz, az, ddz, &mt, &mb, 0, 0, 1}};
-        auto along = [&](const Axis& d, int t) {
-          return conc(i + t * d.di, j + t * d.dj, k + t * d.dk);
+        // The top, bottom and sides of the grid are closed: a y or z line of three or more
+        // blocks has no flux across its outer faces. The x ends keep their one-sided terms, and
+        // so do a y line of two blocks and the two-layer vertical terms.
+        Axis axes[3] = {{s.NX, i, false, rx, ax, ddx, &mw, &me, 1},
+                        {s.NY, j, s.NY >= 3, ry, ay, ddy, &ms, &mn, sj},
+                        {s.NZ, k, s.NZ >= 3, rz, az, ddz, &mt, &mb, sk}};
+        // Start-of-step concentration of this component t blocks along the line; a second
+        // block inward that does not exist (a line of two blocks) counts as zero.
+        auto along = [&](const Axis& d, int t) -> double {
+          if (d.pos + t < 1 || d.pos + t > d.n) return 0.0;
+          return s.C[cc + t * d.step];
         };
         // The next block along the line, which the branches below use only where it exists.
-        auto next = [&](const Axis& d, int t) -> double {
-          return s.C(i + t * d.di, j + t * d.dj, base + k + t * d.dk);
-        };
+        auto next = [&](const Axis& d, int t) -> double { return s.C[cc + t * d.step]; };
         auto put = [](real& target, double value) { target = static_cast<real>(value); };
 
         // Interior terms: x, y, z.
 #pragma GCC unroll 3
         for (const Axis& d : axes) {
-          if (d.pos <= 1 || d.pos >= d.n) continue;
+          if (d.pos <= 1 || d.pos >= d.n) {
+            if (!d.closed) continue;
+            // An end block of a closed line takes its terms from its inner face alone: the
+            // dispersion across it, and advection only where the water arrives through it
+            // (taken upstream, from the inner neighbour); water leaving through it enters the
+            // block across the other directions' faces, so it brings nothing along this line.
+            // A uniform concentration stays uniform and no outer face carries material.
+            const bool first = d.pos == 1;
+            const double arriving =
+                first ? (d.a < real(0.0) ? -2.0 * d.a : 0.0) : (d.a > real(0.0) ? 2.0 * d.a : 0.0);
+            const double g = double(d.r) * double(d.d) + arriving;
+            real& inner = first ? *d.hi : *d.lo;
+            put(inner, g);
+            put(md, double(md) - g);
+            put(mr, double(mr) - next(d, first ? 1 : -1) * double(inner));
+            continue;
+          }
           const double rd = double(d.r) * double(d.d);
           put(*d.lo, rd + d.a);
           put(*d.hi, rd - d.a);
@@ -161,7 +200,7 @@ void build_transport_equations(Domain& s, int component) {
         // through the next block inward.
 #pragma GCC unroll 3
         for (const Axis& d : axes) {
-          if (d.pos != 1 || d.n <= 1) continue;
+          if (d.pos != 1 || d.n <= 1 || d.closed) continue;
           const double r2d = 2.0 * d.r * double(d.d);
           if (&d == &axes[2] && d.n == 2) {
             put(md, double(md) - 2.0 * double(d.a));  // two layers: vertical advection only
@@ -182,7 +221,7 @@ void build_transport_equations(Domain& s, int component) {
         // Last ends: x, y, z.
 #pragma GCC unroll 3
         for (const Axis& d : axes) {
-          if (d.pos != d.n || d.n <= 1) continue;
+          if (d.pos != d.n || d.n <= 1 || d.closed) continue;
           const double r2d = 2.0 * d.r * double(d.d);
           if (&d == &axes[2] && d.n == 2) {
             // Two layers: the lower layer takes the upper layer's material (either sign of az).
@@ -207,36 +246,32 @@ void build_transport_equations(Domain& s, int component) {
         if (microbe) {
           put(md, double(md) + (double(mu) - double(s.KDECAY) - double(s.KCLOG)) * dt * 0.5);
         }
-        const double c0 = s.C(i, j, base + k);
+        const double c0 = s.C[cc];
         put(mr, double(mr) - (double(md) + 2.0) * c0);
 
         if (!microbe) {
           // Consumption by the suspended and the retained microbes of the start of the step.
-          const double retained =
-              double(s.PHIRED(i, j, k)) * double(s.RHOMIC) / double(phi) / double(sw);
-          put(mr, double(mr) +
-                      ((retained + double(s.CMIC(i, j, k))) * double(mu) * dt) / double(s.YIELD));
-        } else if (s.PHIRED(i, j, k) != 0) {
+          const double retained = double(s.PHIRED[c]) * double(s.RHOMIC) / double(phi) / double(sw);
+          put(mr, double(mr) + ((retained + double(s.C[c + microbe_offset])) * double(mu) * dt) /
+                                   double(s.YIELD));
+        } else if (s.PHIRED[c] != 0) {
           // Release of retained microbes above the declogging threshold.
-          const double ratio = double(s.PHIRED(i, j, k)) / double(s.PHIO(i, j, k));
+          const double ratio = double(s.PHIRED[c]) / double(s.PHIO[c]);
           const real f = static_cast<real>(
-              std::min(w.release_memo[memo_index(i, j, k)](ratio, double(s.DECLEXP)) *
-                           double(s.KDECLOG) * dt,
-                       1.0));
-          const real e =
-              static_cast<real>(std::max(double(s.PHIRED(i, j, k)) - double(s.PHITHR), 0.0));
+              std::min(w.release_memo[c](ratio, double(s.DECLEXP)) * double(s.KDECLOG) * dt, 1.0));
+          const real e = static_cast<real>(std::max(double(s.PHIRED[c]) - double(s.PHITHR), 0.0));
           put(mr, double(mr) - double(s.RHOMIC) * double(f) * double(e) / double(phi) / double(sw));
         }
 
         // Wells: production removes the block's start-of-step concentration, injection brings
         // the well's injected concentration, both at the rate QWB / (VB phi Sw).
-        const real qwb = s.QWB(i, j, k);
+        const real qwb = s.QWB[c];
         if (qwb != 0) {
           const real vb = static_cast<real>(double(dy) * double(dx) * double(dz));
           const double rate = double(qwb) / double(vb) / double(phi) / double(sw);
           double cin = c0;
           if (qwb < 0) {
-            const int well = s.BLKWELL(i, j, k);
+            const int well = s.BLKWELL[c];
             if (well < 1 || well > kMaxWells) {
               throw_block_fault(s, "water injection without a completed well", i, j, k);
             }
@@ -247,6 +282,7 @@ void build_transport_equations(Domain& s, int component) {
       }
     }
   }
+  w.dispersion_ready = !microbe;
 }
 
 void advance_microbial_system(Domain& s) {
@@ -257,11 +293,13 @@ void advance_microbial_system(Domain& s) {
     // Negative concentrations from the solve are cut to zero before the next component sees
     // them.
     const int base = (component - 1) * s.NZ;
+    const long offset = base * s.shape.nij;
     for (int k = 1; k <= s.NZ; ++k) {
       for (int j = 1; j <= s.NY; ++j) {
-        for (int i = 1; i <= s.NX; ++i) {
-          const real x = w.MX(i, j, k);
-          s.C(i, j, base + k) = x < 0 ? 0 : x;
+        const long c0 = s.shape.index(1, j, k);
+        for (long c = c0; c < c0 + s.NX; ++c) {
+          const real x = w.MX[c];
+          s.C[c + offset] = x < 0 ? 0 : x;
         }
       }
     }

@@ -30,8 +30,34 @@ int solve_tridiagonal(int n, const real* a, const real* d, const real* c, const 
   return 0;
 }
 
+int factor_tridiagonal(int n, const real* a, const real* d, const real* c, real* w, real* q) {
+  w[0] = d[0];
+  if (w[0] == real(0.0)) return 1;
+  for (int i = 0; i < n - 1; ++i) {
+    q[i] = static_cast<real>(double(c[i]) / double(w[i]));
+    w[i + 1] = static_cast<real>(double(d[i + 1]) - double(a[i + 1]) * double(q[i]));
+    if (w[i + 1] == real(0.0)) return i + 2;
+  }
+  return 0;
+}
+
+void solve_factored_tridiagonal(int n, const real* a, const real* w, const real* q, const real* r,
+                                real* x) {
+  real g[kLine];
+  // w[0] is the first diagonal itself.
+  g[0] = static_cast<real>(double(r[0]) / double(w[0]));
+  for (int i = 1; i < n; ++i)
+    g[i] = static_cast<real>((double(r[i]) - double(a[i]) * double(g[i - 1])) / double(w[i]));
+  x[n - 1] = g[n - 1];
+  for (int i = n - 2; i >= 0; --i)
+    x[i] = static_cast<real>(double(g[i]) - double(q[i]) * double(x[i + 1]));
+}
+
 LsorOutcome solve_pressure_lsor(Domain& s, int n) {
-  real pold[kLine], sub[kLine], diag[kLine], sup[kLine], rhs[kLine], x[kLine];
+  real rhs[kLine], x[kLine];
+  // Every block array shares the state's shape: an x line's blocks lie at consecutive indices,
+  // so the line's coefficients are read in place from its first block's index.
+  const BlockShape sh = s.shape;
   LsorOutcome out;
   int iter = 0;
   real dmax = 1, rho1 = 0, theta = 0;
@@ -51,33 +77,40 @@ LsorOutcome solve_pressure_lsor(Domain& s, int n) {
         // coefficients are zero.
         const int jm = j > 1 ? j - 1 : 1, jp = j < s.NY ? j + 1 : s.NY;
         const int km = k > 1 ? k - 1 : 1, kp = k < s.NZ ? k + 1 : s.NZ;
-        for (int i = 1; i <= s.NX; ++i) {
-          const int l = i - 1;
-          pold[l] = s.P(i, j, k);
-          sub[l] = s.AW(i, j, k);
-          diag[l] = s.E(i, j, k);
-          sup[l] = s.AE(i, j, k);
-          rhs[l] = s.B(i, j, k);
+        const long c0 = sh.index(1, j, k);
+        const long south = sh.index(1, jm, k) - c0, north = sh.index(1, jp, k) - c0;
+        const long top = sh.index(1, j, km) - c0, bottom = sh.index(1, j, kp) - c0;
+        const real* const p = s.P.v.data() + c0;
+        const real* const sub = s.AW.v.data() + c0;
+        for (int l = 0; l < s.NX; ++l) {
+          const long c = c0 + l;
+          rhs[l] = s.B[c];
           if (s.NY != 1)
-            rhs[l] =
-                static_cast<real>(double(rhs[l]) - double(s.P(i, jm, k)) * double(s.AS(i, j, k)) -
-                                  double(s.P(i, jp, k)) * double(s.AN(i, j, k)));
+            rhs[l] = static_cast<real>(double(rhs[l]) - double(p[l + south]) * double(s.AS[c]) -
+                                       double(p[l + north]) * double(s.AN[c]));
           if (s.NZ != 1)
-            rhs[l] =
-                static_cast<real>(double(rhs[l]) - double(s.AT(i, j, k)) * double(s.P(i, j, km)) -
-                                  double(s.P(i, j, kp)) * double(s.AB(i, j, k)));
+            rhs[l] = static_cast<real>(double(rhs[l]) - double(s.AT[c]) * double(p[l + top]) -
+                                       double(p[l + bottom]) * double(s.AB[c]));
         }
-        const int pivot = solve_tridiagonal(s.NX, sub, diag, sup, rhs, x);
-        if (pivot != 0)
-          throw RunError(
-              "step " + std::to_string(n) + ": zero pivot in the pressure line solve at block (" +
-              std::to_string(pivot) + "," + std::to_string(j) + "," + std::to_string(k) + ")");
-        for (int i = 1; i <= s.NX; ++i) {
-          const int l = i - 1;
-          const real p =
-              static_cast<real>(double(pold[l]) * double(w) + double(s.OMEGA) * double(x[l]));
-          s.P(i, j, k) = p;
-          const real change = static_cast<real>(std::fabs(double(p) - double(pold[l])));
+        // The line's elimination is formed once per solve, on the first iteration.
+        real* const lw = s.pressure_work.line_w.data() + c0;
+        real* const lq = s.pressure_work.line_q.data() + c0;
+        if (iter == 1) {
+          const int pivot =
+              factor_tridiagonal(s.NX, sub, s.E.v.data() + c0, s.AE.v.data() + c0, lw, lq);
+          if (pivot != 0)
+            throw RunError(
+                "step " + std::to_string(n) + ": zero pivot in the pressure line solve at block (" +
+                std::to_string(pivot) + "," + std::to_string(j) + "," + std::to_string(k) + ")");
+        }
+        solve_factored_tridiagonal(s.NX, sub, lw, lq, rhs, x);
+        real* const pnew = s.P.v.data() + c0;
+        for (int l = 0; l < s.NX; ++l) {
+          const real pold = pnew[l];
+          const real pl =
+              static_cast<real>(double(pold) * double(w) + double(s.OMEGA) * double(x[l]));
+          pnew[l] = pl;
+          const real change = static_cast<real>(std::fabs(double(pl) - double(pold)));
           if (change > dmax) dmax = change;
         }
       }

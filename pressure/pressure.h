@@ -31,5 +31,12 @@ void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,
 // c[n-1] are not referenced; 1 <= n <= 50). Returns 0, or the 1-based row of the first zero
 // pivot, in which case x is not written.
 int solve_tridiagonal(int n, const real* a, const real* d, const real* c, const real* r, real* x);
+// The elimination of solve_tridiagonal alone: pivots w and ratios q of the line; returns the
+// same zero-pivot row, or 0.
+int factor_tridiagonal(int n, const real* a, const real* d, const real* c, real* w, real* q);
+// The substitutions of solve_tridiagonal with the elimination of factor_tridiagonal: the same
+// solution, bit for bit.
+void solve_factored_tridiagonal(int n, const real* a, const real* w, const real* q, const real* r,
+                                real* x);
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -26,29 +26,29 @@ constexpr std::array<FaceDef, pressure::kFaces> kFaceDefs = {{
 }};
 
 // Transmissibility of face f of block (i,j,k): the face entry at index n lies between n-1 and n.
-real face_transmissibility(const Domain& s, int f, int i, int j, int k) {
+// tx and ty are the block's lower faces in TX and TY, c its index (TZ has the blocks' shape).
+real face_transmissibility(const Domain& s, int f, long c, long tx, long ty) {
   switch (f) {
     case 0:
-      return s.TX(i, j, k);
+      return s.TX.v[tx];
     case 1:
-      return s.TX(i + 1, j, k);
+      return s.TX.v[tx + 1];
     case 2:
-      return s.TY(i, j, k);
+      return s.TY.v[ty];
     case 3:
-      return s.TY(i, j + 1, k);
+      return s.TY.v[ty + s.TY.ni];
     case 4:
-      return s.TZ(i, j, k);
+      return s.TZ[c];
     default:
-      return s.TZ(i, j, k + 1);
+      return s.TZ[c + s.shape.nij];
   }
 }
 
 // Properties at the block's own pressure and saturations. They depend on nothing but the
 // block's state, so one evaluation serves the block and every face that sees it as neighbour.
-void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, int j, int k,
-                               BlockProperties& b) {
-  const real p = s.P(i, j, k);
-  const real pb = s.PBUB(i, j, k);
+void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, BlockProperties& b) {
+  const real p = s.P[c];
+  const real pb = s.PBUB[c];
   const OilTable& o = s.oil;
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
@@ -57,8 +57,8 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, in
   const UndersaturatedPoint at_po =
       locate_undersaturated(locate_in_table(axes.oil_p, p), pb, axes.oil_p);
   const TablePoint at_pw = locate_in_table(axes.water_p, p);
-  const TablePoint at_sw = locate_in_table(axes.sat_w, s.SW(i, j, k));
-  const TablePoint at_sg = locate_in_table(axes.sat_g, s.SG(i, j, k));
+  const TablePoint at_sw = locate_in_table(axes.sat_w, s.SW[c]);
+  const TablePoint at_sg = locate_in_table(axes.sat_g, s.SG[c]);
   interpolate_undersaturated_at(at_po, s.RSOSLP, o.P.data(), o.RSO.data(), b.RSO);
   interpolate_undersaturated_at(at_po, s.MUOSLP, o.P.data(), o.MUO.data(), b.MUO);
   interpolate_at(at_pw, w.P.data(), w.RSW.data(), b.RSW);
@@ -67,26 +67,27 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, int i, in
   interpolate_at(at_sw, rf.SAT.data(), rf.PCOW.data(), b.PCOW);
   interpolate_at(at_sg, rf.SAT.data(), rf.PCGO.data(), b.PCGO);
   // Relative permeabilities at the block's own saturations; each face picks the upstream one.
-  interpolate_at(locate_in_table(axes.sat_o, s.SO(i, j, k)), rf.SAT.data(), rf.KRO.data(), b.KRO);
+  interpolate_at(locate_in_table(axes.sat_o, s.SO[c]), rf.SAT.data(), rf.KRO.data(), b.KRO);
   interpolate_at(at_sw, rf.SAT.data(), rf.KRW.data(), b.KRW);
   interpolate_at(at_sg, rf.SAT.data(), rf.KRG.data(), b.KRG);
-  b.RHOOB =
-      static_cast<real>((double(s.RHOG) * double(b.RSO) + double(s.RHOO)) / double(s.BOB(i, j, k)));
-  b.RHOWB =
-      static_cast<real>((double(s.RHOG) * double(b.RSW) + double(s.RHOW)) / double(s.BWB(i, j, k)));
-  b.RHOGB = static_cast<real>(double(s.RHOG) / double(s.BGB(i, j, k)));
+  b.RHOOB = static_cast<real>((double(s.RHOG) * double(b.RSO) + double(s.RHOO)) / double(s.BOB[c]));
+  b.RHOWB = static_cast<real>((double(s.RHOG) * double(b.RSW) + double(s.RHOW)) / double(s.BWB[c]));
+  b.RHOGB = static_cast<real>(double(s.RHOG) / double(s.BGB[c]));
 }
 
 bool present(const Domain& s, int i, int j, int k) {
   return i >= 1 && i <= s.NX && j >= 1 && j <= s.NY && k >= 1 && k <= s.NZ;
 }
 
-// Face terms, inflow terms and neighbour coefficients of block (i,j,k).
-void assemble_block(Domain& s, real grav, int i, int j, int k) {
+// Face terms, inflow terms and neighbour coefficients of block (i,j,k), of index c.
+void assemble_block(Domain& s, real grav, int i, int j, int k, long c) {
   pressure::Work& work = s.pressure_work;
-  const int c = Grid::index(i, j, k);
   const BlockProperties& pc = work.props[c];
-  const double bob = s.BOB(i, j, k), bwb = s.BWB(i, j, k), bgb = s.BGB(i, j, k);
+  const double bob = s.BOB[c], bwb = s.BWB[c], bgb = s.BGB[c];
+  const long tx = s.TX.index(i, j, k), ty = s.TY.index(i, j, k);
+  // Index steps to the neighbour across each face.
+  const std::array<long, pressure::kFaces> step = {
+      -1, 1, -s.shape.ni, s.shape.ni, -s.shape.nij, s.shape.nij};
   const bool capture = s.listings.debug != 0;
   pressure::FaceCapture* cap = capture ? &work.faces[c] : nullptr;
   if (cap) *cap = pressure::FaceCapture{};
@@ -100,15 +101,15 @@ void assemble_block(Domain& s, real grav, int i, int j, int k) {
     real tlo = 0, tlw = 0, a = 0;
     // A face on the grid boundary couples to nothing, whatever its transmissibility holds.
     if (present(s, ni, nj, nk)) {
-      const BlockProperties& pn = work.props[Grid::index(ni, nj, nk)];
-      const real gamma =
-          static_cast<real>(-(double(s.ELEV(ni, nj, nk)) - double(s.ELEV(i, j, k))) * double(grav));
+      const long n = c + step[f];
+      const BlockProperties& pn = work.props[n];
+      const real gamma = static_cast<real>(-(double(s.ELEV[n]) - double(s.ELEV[c])) * double(grav));
       const real ho = static_cast<real>((double(pn.RHOOB) + double(pc.RHOOB)) * gamma);
       const real hw = static_cast<real>((double(pn.RHOWB) + double(pc.RHOWB)) * gamma +
                                         double(pc.PCOW) - double(pn.PCOW));
       const real hg = static_cast<real>((double(pn.RHOGB) + double(pc.RHOGB)) * gamma +
                                         double(pn.PCGO) - double(pc.PCGO));
-      const real dp = static_cast<real>(double(s.P(ni, nj, nk)) - double(s.P(i, j, k)));
+      const real dp = static_cast<real>(double(s.P[n]) - double(s.P[c]));
       const real dphio = static_cast<real>(double(dp) + double(ho));
       const real dphiw = static_cast<real>(double(dp) + double(hw));
       const real dphig = static_cast<real>(double(dp) + double(hg));
@@ -116,14 +117,14 @@ void assemble_block(Domain& s, real grav, int i, int j, int k) {
       const double kro = dphio >= 0 ? pn.KRO : pc.KRO;
       const double krw = dphiw >= 0 ? pn.KRW : pc.KRW;
       const double krg = dphig >= 0 ? pn.KRG : pc.KRG;
-      const double bobn = s.BOB(ni, nj, nk), bwbn = s.BWB(ni, nj, nk), bgbn = s.BGB(ni, nj, nk);
+      const double bobn = s.BOB[n], bwbn = s.BWB[n], bgbn = s.BGB[n];
       const real lamo =
           static_cast<real>(kro * 4.0 / ((bobn + bob) * (double(pc.MUO) + double(pn.MUO))));
       const real lamw =
           static_cast<real>(krw * 4.0 / ((bwbn + bwb) * (double(pn.MUW) + double(pc.MUW))));
       const real lamg =
           static_cast<real>(krg * 4.0 / ((bgbn + bgb) * (double(pc.MUG) + double(pn.MUG))));
-      const double t = face_transmissibility(s, f, i, j, k);
+      const double t = face_transmissibility(s, f, c, tx, ty);
       tlo = static_cast<real>(t * lamo);
       tlw = static_cast<real>(t * lamw);
       const real tlg = static_cast<real>(t * lamg);
@@ -145,45 +146,50 @@ void assemble_block(Domain& s, real grav, int i, int j, int k) {
         cap->tlg[f] = tlg;
       }
     }
-    (s.*fd.coefficient)(i, j, k) = a;
-    (s.*fd.tlo)(i, j, k) = tlo;
-    (s.*fd.tlw)(i, j, k) = tlw;
+    (s.*fd.coefficient)[c] = a;
+    (s.*fd.tlo)[c] = tlo;
+    (s.*fd.tlw)[c] = tlw;
   }
-  s.GO(i, j, k) = static_cast<real>(go);
-  s.GW(i, j, k) = static_cast<real>(gw);
-  s.GG(i, j, k) = static_cast<real>(gg);
-  s.RHSQ(i, j, k) = static_cast<real>(
-      (bob - bgb * double(pc.RSO)) * (double(s.QOB(i, j, k)) - double(s.GO(i, j, k))) +
-      (bwb - bgb * double(pc.RSW)) * (double(s.QWB(i, j, k)) - double(s.GW(i, j, k))) +
-      bgb * (double(s.QGB(i, j, k)) - double(s.GG(i, j, k))));
+  s.GO[c] = static_cast<real>(go);
+  s.GW[c] = static_cast<real>(gw);
+  s.GG[c] = static_cast<real>(gg);
+  s.RHSQ[c] =
+      static_cast<real>((bob - bgb * double(pc.RSO)) * (double(s.QOB[c]) - double(s.GO[c])) +
+                        (bwb - bgb * double(pc.RSW)) * (double(s.QWB[c]) - double(s.GW[c])) +
+                        bgb * (double(s.QGB[c]) - double(s.GG[c])));
 }
 
 }  // namespace
 
 void assemble_pressure_equation(Domain& s, real rdelt, real grav) {
   const TableAxes axes = prepare_table_axes(s);
+  // Each x line's blocks lie at consecutive indices from the line's first.
+  const BlockShape sh = s.shape;
   for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int i = 1; i <= s.NX; ++i)
-        evaluate_block_properties(s, axes, i, j, k, s.pressure_work.props[Grid::index(i, j, k)]);
+    for (int j = 1; j <= s.NY; ++j) {
+      const long c0 = sh.index(1, j, k);
+      for (long c = c0; c < c0 + s.NX; ++c)
+        evaluate_block_properties(s, axes, c, s.pressure_work.props[c]);
+    }
 
   for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int i = 1; i <= s.NX; ++i) assemble_block(s, grav, i, j, k);
+    for (int j = 1; j <= s.NY; ++j) {
+      long c = sh.index(1, j, k);
+      for (int i = 1; i <= s.NX; ++i, ++c) assemble_block(s, grav, i, j, k, c);
+    }
 
   for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int i = 1; i <= s.NX; ++i) {
-        const real asum = static_cast<real>(double(s.AS(i, j, k)) + double(s.AN(i, j, k)) +
-                                            double(s.AT(i, j, k)) + double(s.AW(i, j, k)) +
-                                            double(s.AE(i, j, k)) + double(s.AB(i, j, k)));
-        const real acc =
-            static_cast<real>(double(s.CT(i, j, k)) * double(s.VP(i, j, k)) * double(rdelt));
-        s.E(i, j, k) = static_cast<real>(-double(asum) - double(acc));
+    for (int j = 1; j <= s.NY; ++j) {
+      const long c0 = sh.index(1, j, k);
+      for (long c = c0; c < c0 + s.NX; ++c) {
+        const real asum = static_cast<real>(double(s.AS[c]) + double(s.AN[c]) + double(s.AT[c]) +
+                                            double(s.AW[c]) + double(s.AE[c]) + double(s.AB[c]));
+        const real acc = static_cast<real>(double(s.CT[c]) * double(s.VP[c]) * double(rdelt));
+        s.E[c] = static_cast<real>(-double(asum) - double(acc));
         // P still holds the start-of-step pressures here.
-        s.B(i, j, k) =
-            static_cast<real>(double(s.RHSQ(i, j, k)) - double(s.P(i, j, k)) * double(acc));
+        s.B[c] = static_cast<real>(double(s.RHSQ[c]) - double(s.P[c]) * double(acc));
       }
+    }
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -32,7 +32,7 @@ void write_mobility_listing(const Domain& s, recordio::OutputUnit& report) {
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
-        const int c = Grid::index(i, j, k);
+        const int c = s.P.index(i, j, k);
         const pressure::FaceCapture& f = s.pressure_work.faces[c];
         const pressure::BlockProperties& p = s.pressure_work.props[c];
         report.write(formats::gap());

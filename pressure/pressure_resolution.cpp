@@ -2,15 +2,13 @@
 #include "pressure/pressure_resolution.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
-
-constexpr int kMaxFaces = 3 * kMaxBlocks;
 
 // Distance from |p| to the next real above it, psi.
 double spacing_at(double p) {
@@ -19,7 +17,7 @@ double spacing_at(double p) {
 }
 
 // The middle value (the upper one of an even count) of the first n entries, which it reorders.
-double median(std::array<double, kMaxFaces>& v, int n) {
+double median(std::vector<double>& v, int n) {
   auto mid = v.begin() + n / 2;
   std::nth_element(v.begin(), mid, v.begin() + n);
   return *mid;
@@ -27,7 +25,7 @@ double median(std::array<double, kMaxFaces>& v, int n) {
 
 }  // namespace
 
-PressureResolution measure_pressure_resolution(const Domain& s) {
+PressureResolution measure_pressure_resolution(Domain& s) {
   PressureResolution r;
   // A grid of one x-line is solved exactly by every iteration: only across lines does the
   // solve stop at TOL.
@@ -41,7 +39,9 @@ PressureResolution measure_pressure_resolution(const Domain& s) {
         wells = s.QOB(i, j, k) != 0 || s.QWB(i, j, k) != 0 || s.QGB(i, j, k) != s.QGMIC(i, j, k);
   if (s.NVW == 0 || !wells) return r;
 
-  std::array<double, kMaxFaces> dp{}, steps{}, pmax{};
+  // Three faces per block at most, in work areas sized with the grid.
+  pressure::Work& w = s.pressure_work;
+  std::vector<double>&dp = w.face_dp, &steps = w.face_steps, &pmax = w.face_pmax;
   int n = 0;
   auto face = [&](real t, real pa, real pb) {
     if (!(t > 0)) return;
@@ -62,7 +62,8 @@ PressureResolution measure_pressure_resolution(const Domain& s) {
   if (n == 0) return r;
   r.faces = n;
   // The pressure of the face at the median steps, found before the steps are reordered.
-  std::array<double, kMaxFaces> sorted = steps;
+  std::vector<double>& sorted = w.face_sorted;
+  std::copy(steps.begin(), steps.begin() + n, sorted.begin());
   r.median_steps = median(sorted, n);
   for (int f = 0; f < n; ++f)
     if (steps[f] == r.median_steps) {

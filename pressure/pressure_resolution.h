@@ -28,7 +28,7 @@ struct PressureResolution {
 // (both blocks in the grid) while some well puts a source term in a block; without one (no
 // wells, a shut-in) the pressures only relax and nothing is measured. Numerics only: no file
 // is touched.
-PressureResolution measure_pressure_resolution(const Domain& s);
+PressureResolution measure_pressure_resolution(Domain& s);
 
 // The warning line (without its line end) for step n when the measure shows a flow that
 // cannot be trusted, or an empty string. Round-off first: fewer than kMinResolvedSteps steps

@@ -1,9 +1,23 @@
-// Work areas of the driver routines kept in the simulation state (fixed capacity).
+// Work areas of the driver routines kept in the simulation state (sized with the grid).
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "state/capacities.h"
+
+namespace quelm::inline QUELM_PRECISION_NS {
+
+// Fluid properties of one block at a given pressure (the saturation update and the fluid books).
+struct BlockProperties {
+  real RSO = 0, RSW = 0;        // solution ratios (stored units)
+  real BO = 0, BW = 0, BG = 0;  // formation volume factors
+  real co = 0, cw = 0, cg = 0;  // 1/psi phase compressibilities
+  real CR = 0;                  // 1/psi rock compressibility
+  real CT = 0;                  // 1/psi total compressibility with the block's saturations
+};
+
+}  // namespace quelm::inline QUELM_PRECISION_NS
 
 namespace quelm::inline QUELM_PRECISION_NS::driver {
 
@@ -20,11 +34,13 @@ struct Work {
   int swept_blocks = 0;                  // blocks captured by the last sweep
   bool update_listing = false;           // debug switch on during the last sweep
   bool compressibility_listing = false;  // the last sweep ran on a block-property listing step
-  std::array<UpdateBlock, kMaxBlocks> blocks{};
+  std::vector<UpdateBlock> blocks;
 
-  // Water density at block pressure and PCOW at the block's current SW, by block index.
-  std::array<real, kMaxBlocks> water_density{};
-  std::array<real, kMaxBlocks> pcow{};
+  // Water density at block pressure and PCOW at the block's current SW, and each block's
+  // properties at its new pressure, by block index.
+  std::vector<real> water_density;
+  std::vector<real> pcow;
+  std::vector<BlockProperties> props;
 };
 
 }  // namespace quelm::inline QUELM_PRECISION_NS::driver

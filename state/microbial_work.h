@@ -1,37 +1,21 @@
-// Work areas of the microbial routines kept in the simulation state (fixed capacity).
+// Work areas of the microbial routines kept in the simulation state (sized with the grid).
 #pragma once
 
 #include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "state/block_array.h"
 #include "state/capacities.h"
 
 namespace quelm::inline QUELM_PRECISION_NS::microbial {
 
-// Capacity of the transport grid: the state's blocks. The band numbering runs K fastest, then
-// J, then I, so the half-bandwidth is NY NZ.
-inline constexpr int kCapNX = kMaxNX;
-inline constexpr int kCapNY = kMaxNY;
-inline constexpr int kCapNZ = kMaxNZ;
-inline constexpr int kCapUnknowns = kMaxBlocks;
-inline constexpr int kCapHalfBand = kCapNY * kCapNZ;
-inline constexpr int kCapBandRow = 2 * kCapHalfBand + 1;
-
-// One value per block, 1-based (I, J, K).
-struct BlockArray {
-  std::array<real, kCapUnknowns> v{};
-  real& operator()(int i, int j, int k) {
-    assert(i >= 1 && i <= kCapNX && j >= 1 && j <= kCapNY && k >= 1 && k <= kCapNZ);
-    return v[(i - 1) + kCapNX * ((j - 1) + kCapNY * (k - 1))];
-  }
-  real operator()(int i, int j, int k) const {
-    assert(i >= 1 && i <= kCapNX && j >= 1 && j <= kCapNY && k >= 1 && k <= kCapNZ);
-    return v[(i - 1) + kCapNX * ((j - 1) + kCapNY * (k - 1))];
-  }
-};
+// One value per block, 1-based (I, J, K), I fastest, in the shape of the state's block arrays.
+using BlockArray = quelm::BlockArray3<real>;
 
 // pow(base, exponent) remembered for the last arguments of one block, compared bit for bit:
 // the transport of both components and the clogging update raise the same block values.
@@ -52,19 +36,38 @@ struct PowMemo {
   }
 };
 
+// What the nutrient's transport build forms of one block that the microbe's build of the same
+// step uses again: the step factors of the dispersion, the water velocity's mechanical
+// dispersion and the speed term q (the mechanical terms only where q is not zero).
+struct BlockDispersion {
+  real rx = 0, ry = 0, rz = 0;     // day/ft2, DT / (2 width^2) in x, y, z
+  real q = 0;                      // ft/day, |v| PHIO SW
+  double mx = 0, my = 0, mz = 0;   // ft2/day, longitudinal and transverse parts along x, y, z
+  real dxy = 0, dxz = 0, dyz = 0;  // ft2/day, cross terms
+};
+
 struct Work {
   // Per block (memo_index): water speed, release and
   // declogging factor, permeability reduction factor.
-  std::array<PowMemo, kCapUnknowns> speed_memo{}, release_memo{}, kfac_memo{};
+  std::vector<PowMemo> speed_memo, release_memo, kfac_memo;
+
+  // Per block, by the block's index: the nutrient build's dispersion terms, valid for the next
+  // microbe build alone (set when the nutrient's equations are complete, cleared when used).
+  std::vector<BlockDispersion> dispersion;
+  bool dispersion_ready = false;
 
   // Equation of each block: neighbour coefficients (I-1, I+1, J-1, J+1, K-1, K+1), diagonal,
   // right-hand side, and the solution of the last solve.
   BlockArray MW, ME, MS, MN, MT, MB, MD, MR, MX;
 
-  // The transport matrix stored as its band: row i keeps A(i, i - kCapHalfBand) ..
-  // A(i, i + kCapHalfBand); the factors overwrite it in place.
-  std::array<std::array<real, kCapBandRow>, kCapUnknowns> band{};
-  std::array<real, kCapUnknowns> R{}, Y{}, X{};  // right-hand side, forward result, solution
+  // The transport matrix stored as its band, numbered K fastest, then J, then I, so the
+  // half-bandwidth is NY NZ: row i keeps A(i, i - half_band) .. A(i, i + half_band), band_row
+  // values apart; the factors overwrite it in place.
+  int unknowns = 0;
+  int half_band = 0;
+  int band_row = 1;
+  std::vector<real> band;
+  std::vector<real> R, Y, X;  // right-hand side, forward result, solution
 
   // Where a failed solve is reported: the step and the grid line sizes that map an unknown's
   // number back to its block.
@@ -72,14 +75,35 @@ struct Work {
   int ny = 1;
   int nz = 1;
 
+  // Sizes every array for NX x NY x NZ blocks.
+  void resize(int nx, int sny, int snz) {
+    const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(sny) *
+                          static_cast<std::size_t>(snz);
+    speed_memo.assign(n, PowMemo{});
+    release_memo.assign(n, PowMemo{});
+    kfac_memo.assign(n, PowMemo{});
+    dispersion.assign(n, BlockDispersion{});
+    dispersion_ready = false;
+    for (BlockArray* a : {&MW, &ME, &MS, &MN, &MT, &MB, &MD, &MR, &MX}) a->resize(nx, sny, snz);
+    unknowns = static_cast<int>(n);
+    half_band = sny * snz;
+    band_row = 2 * half_band + 1;
+    band.assign(n * static_cast<std::size_t>(band_row), real(0.0));
+    R.assign(n, real(0.0));
+    Y.assign(n, real(0.0));
+    X.assign(n, real(0.0));
+  }
+
   // A(i, j), 1-based, |i - j| within the band.
   real& A(int i, int j) {
-    assert(i >= 1 && i <= kCapUnknowns && j - i >= -kCapHalfBand && j - i <= kCapHalfBand);
-    return band[i - 1][j - i + kCapHalfBand];
+    assert(i >= 1 && i <= unknowns && j - i >= -half_band && j - i <= half_band);
+    return band[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(band_row) +
+                static_cast<std::size_t>(j - i + half_band)];
   }
   real A(int i, int j) const {
-    assert(i >= 1 && i <= kCapUnknowns && j - i >= -kCapHalfBand && j - i <= kCapHalfBand);
-    return band[i - 1][j - i + kCapHalfBand];
+    assert(i >= 1 && i <= unknowns && j - i >= -half_band && j - i <= half_band);
+    return band[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(band_row) +
+                static_cast<std::size_t>(j - i + half_band)];
   }
 };
 

@@ -1,7 +1,8 @@
-// Work areas of the pressure routines kept in the simulation state (fixed capacity).
+// Work areas of the pressure routines kept in the simulation state (sized with the grid).
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "state/capacities.h"
 
@@ -24,8 +25,15 @@ struct FaceCapture {
 };
 
 struct Work {
-  std::array<BlockProperties, kMaxBlocks> props{};  // by the grid's linear index
-  std::array<FaceCapture, kMaxBlocks> faces{};      // filled when the debug listing is on
+  std::vector<BlockProperties> props;  // by the grid's linear index
+  std::vector<FaceCapture> faces;      // filled when the debug listing is on
+  // The elimination of every x line of the pressure equation, by the grid's linear index: the
+  // pivots W and the ratios Q, formed on a solve's first iteration and kept for the others
+  // (the coefficients of a line do not change between iterations).
+  std::vector<real> line_w, line_q;
+  // The pressure-resolution measure's flowing faces, three per block at most: |P difference|
+  // (psi), its steps of the real, the larger pressure (psia), and the steps reordered.
+  std::vector<double> face_dp, face_steps, face_pmax, face_sorted;
 };
 
 }  // namespace quelm::inline QUELM_PRECISION_NS::pressure

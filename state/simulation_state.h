@@ -1,13 +1,18 @@
-// The one simulation state of a run: fixed-capacity arrays and scalars that exist for the whole
-// run. Readers fill it, the time step updates it in place, and nothing is allocated per step.
+// The one simulation state of a run: arrays sized once at start-up from the grid of the deck
+// (size_state) and scalars that exist for the whole run. Readers fill it, the time step
+// updates it in place, and nothing is allocated per step.
 // Grid arrays are indexed 1-based (I, J, K): I column (x), J row (y), K layer (z, 1 at the top).
 // Names are those under which the reports label the quantities.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "state/block_array.h"
 #include "state/capacities.h"
 #include "state/driver_work.h"
 #include "state/microbial_work.h"
@@ -17,63 +22,28 @@
 
 namespace quelm::inline QUELM_PRECISION_NS {
 
-// 1-based three-index array with capacity NI x NJ x NK.
-template <class T, int NI, int NJ, int NK>
-struct Array3 {
-  std::array<T, NI * NJ * NK> v{};
-  static constexpr int index(int i, int j, int k) {
-    return (i - 1) + NI * ((j - 1) + NJ * (k - 1));
-  }
-  T& operator()(int i, int j, int k) {
-    assert(i >= 1 && i <= NI && j >= 1 && j <= NJ && k >= 1 && k <= NK);
-    return v[index(i, j, k)];
-  }
-  const T& operator()(int i, int j, int k) const {
-    assert(i >= 1 && i <= NI && j >= 1 && j <= NJ && k >= 1 && k <= NK);
-    return v[index(i, j, k)];
-  }
-  void fill(T value) { v.fill(value); }
-};
+struct Domain;
 
-// 1-based two-index array (well and layer, layer and component, ...).
-template <class T, int N1, int N2>
-struct Array2 {
-  std::array<T, N1 * N2> v{};
-  T& operator()(int a, int b) {
-    assert(a >= 1 && a <= N1 && b >= 1 && b <= N2);
-    return v[(a - 1) + N1 * (b - 1)];
-  }
-  const T& operator()(int a, int b) const {
-    assert(a >= 1 && a <= N1 && b >= 1 && b <= N2);
-    return v[(a - 1) + N1 * (b - 1)];
-  }
-  void fill(T value) { v.fill(value); }
-};
+// Sizes every array and work area of the state for NX x NY x NZ blocks and kMaxWells wells,
+// all values zero (KFAC one); the memory estimate is state_bytes. Called once per run, when the
+// grid record has been read.
+void size_state(Domain& s, int nx, int ny, int nz);
+// Bytes the arrays and work areas of a grid of NX x NY x NZ blocks take.
+double state_bytes(int nx, int ny, int nz);
+// Physical memory of the machine in bytes (the largest double where it cannot be told), or
+// the smaller cap set for testing (the fuzz harness keeps its grids small with it).
+double memory_bytes();
+void set_memory_cap_for_testing(double bytes);  // 0: no cap
 
-// 1-based one-index array.
-template <class T, int N>
-struct Array1 {
-  std::array<T, N> v{};
-  T& operator()(int a) {
-    assert(a >= 1 && a <= N);
-    return v[a - 1];
-  }
-  const T& operator()(int a) const {
-    assert(a >= 1 && a <= N);
-    return v[a - 1];
-  }
-  void fill(T value) { v.fill(value); }
-};
-
-using Grid = Array3<real, kMaxNX, kMaxNY, kMaxNZ>;
-using IntGrid = Array3<int, kMaxNX, kMaxNY, kMaxNZ>;
-using FaceX = Array3<real, kMaxNX + 1, kMaxNY, kMaxNZ>;  // TX(I): face between I-1 and I
-using FaceY = Array3<real, kMaxNX, kMaxNY + 1, kMaxNZ>;  // TY(J): face between J-1 and J
-using FaceZ = Array3<real, kMaxNX, kMaxNY, kMaxNZ + 1>;  // TZ(K): face between K-1 and K
-using ConcGrid = Array3<real, kMaxNX, kMaxNY, kComponents * kMaxNZ>;  // K' = (c-1) NZ + K
-using PerWell = Array1<real, kMaxWells>;
-using PerWellInt = Array1<int, kMaxWells>;
-using PerCompletion = Array2<real, kMaxWells, kMaxNZ>;  // (well, absolute layer K)
+using Grid = BlockArray3<real>;
+using IntGrid = BlockArray3<int>;
+using FaceX = Array3<real>;          // TX(I): face between I-1 and I, NX+1 x NY x NZ
+using FaceY = Array3<real>;          // TY(J): face between J-1 and J, NX x NY+1 x NZ
+using FaceZ = BlockArray3<real>;     // TZ(K): face between K-1 and K, NX x NY x NZ+1
+using ConcGrid = BlockArray3<real>;  // NX x NY x 2 NZ: K' = (c-1) NZ + K
+using PerWell = Array1<real>;
+using PerWellInt = Array1<int>;
+using PerCompletion = Array2<real>;  // (well, absolute layer K)
 
 // A table of up to 40 rows; columns share the abscissa `x`.
 struct RockFluidTable {
@@ -170,10 +140,11 @@ struct Domain {
   int ic_lines = 0;    // lines of the initial-conditions section
 
   // ---- Grid geometry ----
-  int NX = 0, NY = 0, NZ = 0;          // blocks in x, y, z
-  Grid DX, DY, DZ;                     // ft, block length, width, thickness
-  Array2<real, kMaxNX, kMaxNY> ELTOP;  // ft (depth) of each column top
-  Grid ELEV;                           // ft (depth) of each block midpoint
+  int NX = 0, NY = 0, NZ = 0;  // blocks in x, y, z
+  BlockShape shape;            // the shape of every block array: linear index of (I, J, K)
+  Grid DX, DY, DZ;             // ft, block length, width, thickness
+  Array2<real> ELTOP;          // ft (depth) of each column top
+  Grid ELEV;                   // ft (depth) of each block midpoint
 
   // ---- Rock ----
   // VP holds the porosity PHI (fraction) from the deck until the first step turns it into the
@@ -234,9 +205,9 @@ struct Domain {
   real DSCHG = 0;  // largest |saturation change| of the last attempt
 
   // ---- Fluid books ----
-  Grid BOB, BWB, BGB;            // block formation volume factors at the latest evaluation
-  Grid CT;                       // 1/psi, total compressibility
-  Array2<real, kMaxNZ, 4> FIPL;  // (K, c): initial oil, water (MMSTB), solution, free gas (BSCF)
+  Grid BOB, BWB, BGB;  // block formation volume factors at the latest evaluation
+  Grid CT;             // 1/psi, total compressibility
+  Array2<real> FIPL;   // (K, c): initial oil, water (MMSTB), solution, free gas (BSCF)
   real OIPI = 0, WIPI = 0, SGIPI = 0, FGIPI = 0;  // initial totals, same units
   real SUMO = 0, SUMW = 0;                        // ft3 stock-tank sums of the latest sweep
   real SUMFG = 0, SUMDG = 0;                      // SCF free and dissolved gas sums
@@ -262,24 +233,24 @@ struct Domain {
   Grid VWX, VWY, VWZ;
 
   // ---- Wells ----
-  int NVW = 0;                                          // wells in use
-  std::array<std::array<char, 5>, kMaxWells> WELLID{};  // well w at WELLID[w-1]
+  int NVW = 0;                              // wells in use
+  std::vector<std::array<char, 5>> WELLID;  // well w at WELLID[w-1]
   PerWellInt IW, JW, KTOP, NLAY, WTYPE;
-  PerWell QOSP, QWSP, QGSP, QTSP;             // STB/D, STB/D, MCF/D, RB/D
-  Array2<real, kMaxWells, kComponents> CINJ;  // mg/ml injected nutrient, microbe
-  PerCompletion BHFP;                         // psia, specified
-  PerCompletion PID;                          // productivity index
-  PerCompletion BHFPC;                        // psia, computed; -1 for pressure-specified wells
-  PerCompletion LAMO, LAMW, LAMG;             // 1/cp phase mobilities of the completion block
-  PerCompletion TMOB;                         // rate-allocation mobility
-  PerCompletion GHEAD;                        // psi, gravity head below the top completion
-  PerCompletion CUMOW;                        // MSTB
-  PerCompletion CUMWW;                        // MSTB
-  PerCompletion CUMGW;                        // MMCF
-  IntGrid BLKWELL;                            // well completed in the block (0: none)
-  Grid QOB, QWB;          // stock-tank ft3/day (STB/D x 5.615), production positive
-  Grid QGB;               // SCF/day, production positive
-  Grid QOBP, QWBP, QGBP;  // completion-block rates of the last accepted step
+  PerWell QOSP, QWSP, QGSP, QTSP;  // STB/D, STB/D, MCF/D, RB/D
+  Array2<real> CINJ;               // mg/ml injected nutrient, microbe
+  PerCompletion BHFP;              // psia, specified
+  PerCompletion PID;               // productivity index
+  PerCompletion BHFPC;             // psia, computed; -1 for pressure-specified wells
+  PerCompletion LAMO, LAMW, LAMG;  // 1/cp phase mobilities of the completion block
+  PerCompletion TMOB;              // rate-allocation mobility
+  PerCompletion GHEAD;             // psi, gravity head below the top completion
+  PerCompletion CUMOW;             // MSTB
+  PerCompletion CUMWW;             // MSTB
+  PerCompletion CUMGW;             // MMCF
+  IntGrid BLKWELL;                 // well completed in the block (0: none)
+  Grid QOB, QWB;                   // stock-tank ft3/day (STB/D x 5.615), production positive
+  Grid QGB;                        // SCF/day, production positive
+  Grid QOBP, QWBP, QGBP;           // completion-block rates of the last accepted step
 
   // ---- Pressure equation ----
   Grid AW, AE, AS, AN, AT, AB;              // ft3/day/psi neighbour coefficients
@@ -291,22 +262,22 @@ struct Domain {
   Grid TLWW, TLWE, TLWS, TLWN, TLWT, TLWB;  // water face products
 
   // ---- Microbial constants ----
-  bool microbial_read = false;        // the parameter section was read at start-up
-  real RHOMIC = 0;                    // lb/ft3 microbe density
-  real YIELD = 0;                     // cell yield coefficient
-  real GASNUT = 0;                    // ft3/lb gas produced by nutrient
-  real KCLOG = 0;                     // 1/day
-  real KDECLOG = 0;                   // 1/day
-  real DECLEXP = 0;                   // declogging exponent
-  real PHITHR = 0;                    // declogging threshold, fraction
-  real PERMFAC = 0;                   // permeability-porosity reduction factor
-  real KDECAY = 0;                    // 1/day
-  real KHALF = 0;                     // mg/ml
-  real MUMAX = 0;                     // 1/day
-  real CHEMO = 0;                     // chemotactic coefficient
-  real ALPHAL = 0, ALPHAT = 0;        // ft dispersivities
-  real TUMBLE = 0;                    // ft2/day
-  Array2<real, 3, kComponents> DISP;  // ft2/day (direction x,y,z; component 1 nutrient, 2 microbe)
+  bool microbial_read = false;  // the parameter section was read at start-up
+  real RHOMIC = 0;              // lb/ft3 microbe density
+  real YIELD = 0;               // cell yield coefficient
+  real GASNUT = 0;              // ft3/lb gas produced by nutrient
+  real KCLOG = 0;               // 1/day
+  real KDECLOG = 0;             // 1/day
+  real DECLEXP = 0;             // declogging exponent
+  real PHITHR = 0;              // declogging threshold, fraction
+  real PERMFAC = 0;             // permeability-porosity reduction factor
+  real KDECAY = 0;              // 1/day
+  real KHALF = 0;               // mg/ml
+  real MUMAX = 0;               // 1/day
+  real CHEMO = 0;               // chemotactic coefficient
+  real ALPHAL = 0, ALPHAT = 0;  // ft dispersivities
+  real TUMBLE = 0;              // ft2/day
+  Array2<real> DISP;            // ft2/day (direction x,y,z; component 1 nutrient, 2 microbe)
 
   // ---- Microbial state ----
   ConcGrid C;  // mg/ml; CNUT(I,J,K) = C(I,J,K), CMIC(I,J,K) = C(I,J,NZ+K)
@@ -325,7 +296,8 @@ struct Domain {
   driver::Work driver_work;
   driver::Watch watch;  // end reason, whole-run books, solver record
 
-  Domain() { KFAC.fill(1); }
+  // Sized for the grid of 50 x 1 x 2 blocks until the deck's grid record sizes it.
+  Domain() { size_state(*this, kStartNX, kStartNY, kStartNZ); }
 };
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

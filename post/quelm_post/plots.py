@@ -209,11 +209,13 @@ def _profiles(run, fields, series, title):
         # the run printed as asterisks stays blank.
         cmap = plt.get_cmap("viridis").with_extremes(under="lightgrey")
         mesh = None
+        lowest = None  # the lowest map drawn in the column carries the distance axis's label
         for row, (label, maps) in enumerate(series):
             a = ax[row][col]
             if f not in maps:
                 a.axis("off")
                 continue
+            lowest = a
             cells = maps[f][:, 0, :].ravel().copy()
             if log:
                 cells[cells <= 0] = norm.vmin / 10
@@ -224,8 +226,8 @@ def _profiles(run, fields, series, title):
             a.set_ylim(depths.max(), depths.min())
             a.set_title(f"{MAP_BY_NAME[f].label}, {label}", fontsize=10)
             a.set_ylabel("depth (ft)")
-            if row == nt - 1:
-                a.set_xlabel("distance from the first block face (ft)")
+        if lowest is not None:
+            lowest.set_xlabel("distance from the first block face (ft)")
         if mesh is not None:
             fig.colorbar(mesh, ax=[ax[r][col] for r in range(nt)],
                          label=_axis_label(f) + (", log scale, grey: zero" if log else ""),
@@ -302,7 +304,9 @@ def save_figure(fig, target):
     fig.savefig(target, dpi=DPI, format="png")
     w, h = fig.get_size_inches()
     plt.close(fig)
-    return int(round(w * DPI)), int(round(h * DPI))
+    # The renderer truncates the figure's size in pixels (a figure of many layers may be
+    # 729.9999 pixels high and is drawn 729 high).
+    return int(w * DPI), int(h * DPI)
 
 
 def write_plots(run, out_dir):

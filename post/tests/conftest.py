@@ -12,7 +12,9 @@ sys.path.insert(0, os.path.join(ROOT, "post"))
 
 from quelm_post.run import Run, find_quelm  # noqa: E402
 
-EXAMPLES = ["waterflood", "microbial_coreflood", "gascap"]
+EXAMPLES = ["waterflood", "microbial_coreflood", "gascap", "layered_xsection"]
+# Decks of bench/ run beside the examples: the quarter five-spot has rows along y.
+BENCH_DECKS = ["fivespot"]
 
 
 @pytest.fixture(scope="session")
@@ -26,9 +28,9 @@ def quelm():
 def runs(quelm, tmp_path_factory):
     """{example name: Run} of every bundled example, run in a scratch copy."""
     out = {}
-    for name in EXAMPLES:
+    for folder, name in [("examples", n) for n in EXAMPLES] + [("bench", n) for n in BENCH_DECKS]:
         d = tmp_path_factory.mktemp(name)
-        shutil.copy(os.path.join(ROOT, "examples", name, "BE3.DAT"), d)
+        shutil.copy(os.path.join(ROOT, folder, name, "BE3.DAT"), d)
         p = subprocess.run([quelm], cwd=d, capture_output=True, text=True)
         assert p.returncode == 0, p.stderr
         out[name] = Run(str(d))

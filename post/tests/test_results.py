@@ -27,7 +27,8 @@ def read_csv(path):
         return list(csv.DictReader(f))
 
 
-@pytest.mark.parametrize("name", ["waterflood", "microbial_coreflood", "gascap"])
+@pytest.mark.parametrize("name", ["waterflood", "microbial_coreflood", "gascap",
+                                  "layered_xsection", "fivespot"])
 def test_tables_equal_printed_values(loaded, name, tmp_path):
     run = loaded[name]
     write_tables(run, str(tmp_path))
@@ -66,13 +67,15 @@ def test_tables_equal_printed_values(loaded, name, tmp_path):
         for k in range(nz):
             assert text[n + 1] == f" K ={k + 1:2d}"
             n += 3  # blank, layer header, blank
-            values.append([float(v) for l in text[n:n + rows_k] for v in l.split()])
-            n += rows_k
-        got = {(int(r["I"]), int(r["K"])): float(r["VALUE"]) for r in maps
+            for _j in range(ny):  # the rows of a layer, J = 1 .. NY, each on rows_k lines
+                values.append([float(v) for l in text[n:n + rows_k] for v in l.split()])
+                n += rows_k
+        got = {(int(r["I"]), int(r["J"]), int(r["K"])): float(r["VALUE"]) for r in maps
                if int(r["REPORT"]) == last and r["ARRAY"] == m.name}
-        assert len(got) == nx * nz
+        assert len(got) == nx * ny * nz
         for k in range(nz):
-            assert [got[(i + 1, k + 1)] for i in range(nx)] == values[k]
+            for j in range(ny):
+                assert [got[(i + 1, j + 1, k + 1)] for i in range(nx)] == values[k * ny + j]
 
 
 def test_well_report_rows(loaded, tmp_path):
@@ -141,6 +144,8 @@ def png_size(path):
     ("microbial_coreflood", {"production", "recovery", "pressure_balance", "profiles",
                              "snapshots", "microbial"}),
     ("gascap", {"production", "recovery", "pressure_balance", "profiles"}),
+    ("layered_xsection", {"production", "recovery", "pressure_balance", "profiles", "microbial"}),
+    ("fivespot", {"production", "recovery", "pressure_balance", "profiles"}),
 ])
 def test_figures_are_pngs_with_content(loaded, name, expected, tmp_path):
     import matplotlib.image
@@ -153,7 +158,7 @@ def test_figures_are_pngs_with_content(loaded, name, expected, tmp_path):
         assert pixels[..., :3].std() > 0.02  # not a blank page
 
 
-@pytest.mark.parametrize("name", ["microbial_coreflood", "gascap"])
+@pytest.mark.parametrize("name", ["microbial_coreflood", "gascap", "layered_xsection", "fivespot"])
 def test_vtk_series_loads_in_vtk(runs, loaded, name, tmp_path):
     vtk = pytest.importorskip("vtkmodules.vtkIOXML")
     from vtkmodules.util.numpy_support import vtk_to_numpy
@@ -174,10 +179,12 @@ def test_vtk_series_loads_in_vtk(runs, loaded, name, tmp_path):
     for field in list(entry.maps) + ["PHI", "KX"]:
         assert cells.GetArray(field) is not None, field
     so = vtk_to_numpy(cells.GetArray("SO"))
-    # VTK cells run x fastest with z upward: the bottom layer K = NZ comes first.
+    # VTK cells run x fastest, then y, with z upward: the bottom layer K = NZ comes first.
     for k in range(1, nz + 1):
         kv = nz - k
-        assert list(so[kv * nx:(kv + 1) * nx]) == entry.maps["SO"][k - 1][0]
+        for j in range(ny):
+            start = (kv * ny + j) * nx
+            assert list(so[start:start + nx]) == entry.maps["SO"][k - 1][j]
     z = vtk_to_numpy(grid.GetZCoordinates())
     assert z[-1] == pytest.approx(-run.deck["grid"]["ELTOP"][0][0])
 

@@ -184,10 +184,13 @@ TEST_F(GridGeometryTest, RefusesGridsBeyondCapacityAndBadModifications) {
   };
   const std::string sizes = deck_text({"BLOCK SIZES", "-1 -1 -1", "10", "10", "10"});
   const Case cases[] = {
-      {head(51, 1), 2, "expected NX from 1 to 50, found 51"},
-      {head(0, 1), 2, "expected NX from 1 to 50, found 0"},
-      {deck_text({"T", "3 2 1"}), 2, "expected NY = 1, found 2"},
-      {head(3, 3), 2, "expected NZ from 1 to 2, found 3"},
+      {head(1000, 1), 2, "expected NX from 1 to 999, found 1000"},
+      {head(0, 1), 2, "expected NX from 1 to 999, found 0"},
+      {deck_text({"T", "3 1000 1"}), 2, "expected NY from 1 to 999, found 1000"},
+      {deck_text({"T", "3 0 1"}), 2, "expected NY from 1 to 999, found 0"},
+      {head(3, 100), 2, "expected NZ from 1 to 99, found 100"},
+      // Within the index limits but beyond any memory: refused before an array is sized.
+      {deck_text({"T", "999 999 99"}), 2, "expected a grid whose arrays fit in memory"},
       {head(3, 2) + sizes + tail("0 1 0 0", deck_text({"2 1 3 5.0"})), 12,
        "expected K from 1 to 2 for a DY modification, found 3"},
       {head(3, 2) + sizes + tail("1 0 0 0", deck_text({"4 1 1 5.0"})), 12,
@@ -201,7 +204,8 @@ TEST_F(GridGeometryTest, RefusesGridsBeyondCapacityAndBadModifications) {
   };
   for (const Case& c : cases) {
     restart(c.deck);
-    EXPECT_EQ(error_of([&] { read_grid_geometry(s, files); }), at_line(c.line, c.message));
+    const std::string message = error_of([&] { read_grid_geometry(s, files); });
+    EXPECT_EQ(message.substr(0, at_line(c.line, c.message).size()), at_line(c.line, c.message));
   }
 }
 

@@ -149,8 +149,8 @@ TEST(ReadVerticalWells, RefusesWellsItCannotPlaceOrIndex) {
   };
   const std::string ok = "A\n 1 1 1 1 1 0.0 0.0 0.0 0.0\n 0.25 0.0 100.0\n";
   const Case cases[] = {
-      {"T\n 16\n", "line 2: expected NVW from 0 to 15, found 16"},
-      {"T\n -1\n", "line 2: expected NVW from 0 to 15, found -1"},
+      {"T\n 1000\n", "line 2: expected NVW from 0 to 999, found 1000"},
+      {"T\n -1\n", "line 2: expected NVW from 0 to 999, found -1"},
       {"T\n 1\nA\n 4 1 1 1 1 0.0 0.0 0.0 0.0\n",
        "line 4: expected IW of well 1 (A) from 1 to 3, found 4"},
       {"T\n 1\nA\n 1 2 1 1 1 0.0 0.0 0.0 0.0\n",

@@ -87,5 +87,13 @@ TEST(NoAllocation, MicrobialStepsAllocateNothing) {
   expect_steps_allocate_nothing(source_dir() / "bench/meor_2layer/BE3.DAT", 3, 40);
 }
 
+// A grid sized from the deck: ten layers with the microbes on, and a five-spot with rows along
+// y; the long runs cross into the next data period, which reads its wells again. Both runs of
+// the cross-section end inside the slug, so they end with the same whole-run warnings.
+TEST(NoAllocation, LargerGridsAllocateNothing) {
+  expect_steps_allocate_nothing(source_dir() / "bench/meor_xsection/BE3.DAT", 202, 245);
+  expect_steps_allocate_nothing(source_dir() / "bench/fivespot/BE3.DAT", 3, 30);
+}
+
 }  // namespace
 }  // namespace quelm::testing

@@ -8,7 +8,7 @@ namespace {
 TEST(DomainTest, StartsWithUnitPermeabilityFactorAndFirstSnapshot) {
   Domain s;
   EXPECT_EQ(s.KFAC(1, 1, 1), 1.0f);
-  EXPECT_EQ(s.KFAC(kMaxNX, kMaxNY, kMaxNZ), 1.0f);
+  EXPECT_EQ(s.KFAC(kStartNX, kStartNY, kStartNZ), 1.0f);
   EXPECT_EQ(s.NSNAP, 1);
   EXPECT_EQ(s.P(3, 1, 2), 0.0f);
 }

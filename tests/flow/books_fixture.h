@@ -26,10 +26,11 @@ inline void set_slope(const Table& t, const std::array<float, N>& y, std::array<
 // NX x 1 x NZ blocks of 100 x 10 x 5 ft, porosity 0.2 (pore volume 1000 ft3 once converted);
 // dead oil with BO 1.0, water BW 1.0, gas BG 0.01, no rock compressibility and no capillary
 // pressure; SOR = SWR = 0.1. Tests change what they need.
-inline std::unique_ptr<Domain> make_domain(int nx, int nz) {
+inline std::unique_ptr<Domain> make_domain(int nx, int nz, int ny = 1) {
   auto s = std::make_unique<Domain>();
+  if (ny != 1) size_state(*s, nx, ny, nz);
   s->NX = nx;
-  s->NY = 1;
+  s->NY = ny;
   s->NZ = nz;
   s->DX.fill(100.0f);
   s->DY.fill(10.0f);

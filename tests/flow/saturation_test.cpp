@@ -66,6 +66,30 @@ TEST(UpdateSaturationsTest, TwoBlockWaterFluxAndSaturations) {
   }
 }
 
+// The same flow between two blocks of a row along y: the same water moves, and its flux is taken
+// over the 100 x 5 ft face of the y neighbour.
+TEST(UpdateSaturationsTest, WaterFluxAlongARow) {
+  auto s = make_domain(1, 1, 2);
+  s->VP.fill(1000.0f);
+  s->BOB.fill(1.0f);
+  s->BWB.fill(1.0f);
+  s->BGB.fill(0.01f);
+  books_test::set_start_of_step(*s, 0.4f, 0.5f, 0.1f);
+  s->P(1, 1, 1) = s->POLD(1, 1, 1) = 1010.0f;
+  s->P(1, 2, 1) = s->POLD(1, 2, 1) = 1000.0f;
+  s->TLWN(1, 1, 1) = 2.0f;
+  s->TLWS(1, 2, 1) = 2.0f;
+  update_saturations(*s);
+  EXPECT_FLOAT_EQ(s->SW(1, 1, 1), 0.48f);
+  EXPECT_FLOAT_EQ(s->SW(1, 2, 1), 0.52f);
+  for (int j = 1; j <= 2; ++j) {
+    EXPECT_FLOAT_EQ(s->VWY(1, j, 1), 0.04f);
+    EXPECT_EQ(s->VWX(1, j, 1), 0.0f);
+    EXPECT_EQ(s->VWZ(1, j, 1), 0.0f);
+  }
+  EXPECT_FLOAT_EQ(s->SUMW, 1000.0f);
+}
+
 TEST(UpdateSaturationsTest, LimitsInTheirOrder) {
   struct Case {
     const char* what;

@@ -29,14 +29,18 @@ Dense assemble_dense(const Domain& s) {
   const int h = s.NY * s.NZ;
   int m = 0;
   for (int i = 1; i <= s.NX; ++i) {
-    for (int k = 1; k <= s.NZ; ++k) {
-      const int row = ++m - 1;
-      if (m - h >= 1) d.a[row][row - h] = w.MW(i, 1, k);
-      if (m - 1 >= 1 && s.NZ != 1) d.a[row][row - 1] = w.MT(i, 1, k);
-      d.a[row][row] = w.MD(i, 1, k);
-      if (m + 1 <= d.n && s.NZ != 1) d.a[row][row + 1] = w.MB(i, 1, k);
-      if (m + h <= d.n) d.a[row][row + h] = w.ME(i, 1, k);
-      d.r[row] = w.MR(i, 1, k);
+    for (int j = 1; j <= s.NY; ++j) {
+      for (int k = 1; k <= s.NZ; ++k) {
+        const int row = ++m - 1;
+        if (m - h >= 1) d.a[row][row - h] = w.MW(i, j, k);
+        if (m - s.NZ >= 1 && s.NY != 1) d.a[row][row - s.NZ] = w.MS(i, j, k);
+        if (m - 1 >= 1 && s.NZ != 1) d.a[row][row - 1] = w.MT(i, j, k);
+        d.a[row][row] = w.MD(i, j, k);
+        if (m + 1 <= d.n && s.NZ != 1) d.a[row][row + 1] = w.MB(i, j, k);
+        if (m + s.NZ <= d.n && s.NY != 1) d.a[row][row + s.NZ] = w.MN(i, j, k);
+        if (m + h <= d.n) d.a[row][row + h] = w.ME(i, j, k);
+        d.r[row] = w.MR(i, j, k);
+      }
     }
   }
   return d;
@@ -78,14 +82,17 @@ void fill_system(Domain& s, int seed, bool stray) {
     return double((state >> 8) & 0xffff) / 65535.0 - 0.5;  // in [-0.5, 0.5]
   };
   for (int k = 1; k <= s.NZ; ++k) {
-    for (int i = 1; i <= s.NX; ++i) {
-      w.MW(i, 1, k) = i > 1 ? float(next()) : 0.0f;
-      w.ME(i, 1, k) = i < s.NX ? float(next()) : 0.0f;
-      w.MT(i, 1, k) = (k > 1 || (stray && s.NZ > 1)) ? float(next()) : 0.0f;
-      w.MB(i, 1, k) = (k < s.NZ || (stray && s.NZ > 1)) ? float(next()) : 0.0f;
-      w.MS(i, 1, k) = w.MN(i, 1, k) = 0.0f;
-      w.MD(i, 1, k) = float(-3.0 + next());
-      w.MR(i, 1, k) = float(10.0 * next());
+    for (int j = 1; j <= s.NY; ++j) {
+      for (int i = 1; i <= s.NX; ++i) {
+        w.MW(i, j, k) = i > 1 ? float(next()) : 0.0f;
+        w.ME(i, j, k) = i < s.NX ? float(next()) : 0.0f;
+        w.MT(i, j, k) = (k > 1 || (stray && s.NZ > 1)) ? float(next()) : 0.0f;
+        w.MB(i, j, k) = (k < s.NZ || (stray && s.NZ > 1)) ? float(next()) : 0.0f;
+        w.MS(i, j, k) = j > 1 ? float(next()) : 0.0f;
+        w.MN(i, j, k) = j < s.NY ? float(next()) : 0.0f;
+        w.MD(i, j, k) = float(-4.0 + next());
+        w.MR(i, j, k) = float(10.0 * next());
+      }
     }
   }
 }
@@ -117,6 +124,35 @@ TEST(BandSolve, MatchesDenseEliminationOnEachGridShape) {
         ++m;
       }
     }
+  }
+}
+
+// Rows along y place MS and MN NZ columns away, the x neighbours NY NZ away: each shape on a
+// state sized for it, the half-bandwidths of the general elimination and of the fixed one.
+TEST(BandSolve, PlacesTheRowNeighboursOfGridsWithManyRows) {
+  struct Case {
+    int nx, ny, nz;
+  };
+  const Case cases[] = {{1, 2, 1}, {4, 2, 1}, {3, 3, 3}, {2, 4, 3}, {1, 1, 10}, {5, 1, 4}};
+  int seed = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nx) + "x" + std::to_string(c.ny) + "x" + std::to_string(c.nz));
+    auto s = testing::make_grid(c.nx, c.ny, c.nz);
+    // A first solve leaves its factors in the band, which the second must not see.
+    fill_system(*s, ++seed, false);
+    solve_banded_system(*s, c.nx, c.ny, c.nz);
+    fill_system(*s, ++seed, false);
+    const auto x = dense_solve(assemble_dense(*s));
+    solve_banded_system(*s, c.nx, c.ny, c.nz);
+    int m = 0;
+    for (int i = 1; i <= c.nx; ++i)
+      for (int j = 1; j <= c.ny; ++j)
+        for (int k = 1; k <= c.nz; ++k) {
+          const double got = s->microbial_work.MX(i, j, k);
+          EXPECT_NEAR(got, x[m], 2e-5 * (1.0 + std::fabs(x[m])))
+              << "block " << i << "," << j << "," << k;
+          ++m;
+        }
   }
 }
 

@@ -29,4 +29,22 @@ inline std::unique_ptr<Domain> make_line(int nx, int nz) {
   return s;
 }
 
+// The same blocks on a grid of NX x NY x NZ, the state sized for it.
+inline std::unique_ptr<Domain> make_grid(int nx, int ny, int nz) {
+  auto s = make_line(1, 1);
+  size_state(*s, nx, ny, nz);
+  s->NX = nx;
+  s->NY = ny;
+  s->NZ = nz;
+  for (int k = 1; k <= nz; ++k)
+    for (int j = 1; j <= ny; ++j)
+      for (int i = 1; i <= nx; ++i) {
+        s->DX(i, j, k) = s->DY(i, j, k) = s->DZ(i, j, k) = 1.0f;
+        s->PHIO(i, j, k) = 0.5f;
+        s->SW(i, j, k) = 0.8f;
+      }
+  for (int d = 1; d <= 3; ++d) s->DISP(d, 1) = s->DISP(d, 2) = 1.0f;
+  return s;
+}
+
 }  // namespace quelm::testing

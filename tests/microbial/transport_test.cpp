@@ -3,7 +3,9 @@
 // water flux of 0.4 ft/day gives ax = 0.25.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "microbial/microbial.h"
 #include "microbial_fixture.h"
@@ -55,6 +57,117 @@ TEST(TransportEquations, EndAndInteriorTermsInX) {
     EXPECT_FLOAT_EQ(got.me, c.expect.me);
     EXPECT_FLOAT_EQ(got.md, c.expect.md);
     EXPECT_FLOAT_EQ(got.mr, c.expect.mr);
+  }
+}
+
+// The same line of blocks laid along x, y or z: the neighbour coefficients of the line's own
+// direction, the diagonal and the right-hand side of block `pos`.
+struct LineRow {
+  float lo, hi, md, mr;
+};
+LineRow line_row(int axis, int n, float u, int pos, int component = 1, float chemo = 0.0f) {
+  const int nx = axis == 0 ? n : 1, ny = axis == 1 ? n : 1, nz = axis == 2 ? n : 1;
+  auto s = testing::make_grid(nx, ny, nz);
+  s->CHEMO = chemo;
+  for (int t = 1; t <= n; ++t) {
+    const int i = axis == 0 ? t : 1, j = axis == 1 ? t : 1, k = axis == 2 ? t : 1;
+    (axis == 0 ? s->VWX : axis == 1 ? s->VWY : s->VWZ)(i, j, k) = u;
+    s->CNUT(i, j, k) = float(t);
+    s->CMIC(i, j, k) = float(2 * t);
+  }
+  build_transport_equations(*s, component);
+  const microbial::Work& w = s->microbial_work;
+  const int i = axis == 0 ? pos : 1, j = axis == 1 ? pos : 1, k = axis == 2 ? pos : 1;
+  const float lo = axis == 0 ? w.MW(i, j, k) : axis == 1 ? w.MS(i, j, k) : w.MT(i, j, k);
+  const float hi = axis == 0 ? w.ME(i, j, k) : axis == 1 ? w.MN(i, j, k) : w.MB(i, j, k);
+  return {lo, hi, w.MD(i, j, k), w.MR(i, j, k)};
+}
+
+void expect_row(const LineRow& got, const LineRow& want) {
+  EXPECT_FLOAT_EQ(got.lo, want.lo);
+  EXPECT_FLOAT_EQ(got.hi, want.hi);
+  EXPECT_FLOAT_EQ(got.md, want.md);
+  EXPECT_FLOAT_EQ(got.mr, want.mr);
+}
+
+// Interior blocks of y and z lines take the x line's terms; a y line of two blocks takes the
+// x line's one-sided end terms, the missing second block inward counting as zero.
+TEST(TransportEquations, YAndZLinesMirrorTheXLineAwayFromClosedFaces) {
+  struct Case {
+    const char* what;
+    int axis, n, pos;
+    float u;
+    int component;
+    float chemo;
+  };
+  const Case cases[] = {
+      {"y interior", 1, 4, 2, 0.4f, 1, 0.0f},
+      {"y interior, backward", 1, 4, 3, -0.4f, 1, 0.0f},
+      {"z interior", 2, 4, 3, 0.4f, 1, 0.0f},
+      {"y two blocks, first", 1, 2, 1, 0.4f, 1, 0.0f},
+      {"y two blocks, last", 1, 2, 2, 0.4f, 1, 0.0f},
+      {"y two blocks, inflow last", 1, 2, 2, -0.4f, 1, 0.0f},
+      {"y interior, chemotaxis", 1, 5, 3, 0.2f, 2, 0.3f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_row(line_row(c.axis, c.n, c.u, c.pos, c.component, c.chemo),
+               line_row(0, c.n, c.u, c.pos, c.component, c.chemo));
+  }
+}
+
+// The outer faces of y and z lines of three or more blocks are closed: an end block keeps the
+// dispersion across its inner face, and advection from its inner neighbour only where the water
+// arrives through that face (rD = 0.5, a = 0.25 for a flux of 0.4; concentrations 1 .. 4).
+TEST(TransportEquations, ClosedOuterFacesOfYAndZLines) {
+  struct Case {
+    const char* what;
+    int axis, pos;
+    float u;
+    LineRow want;
+  };
+  const Case cases[] = {
+      {"y first, water leaving inward", 1, 1, 0.4f, {0.0f, 0.5f, -1.5f, -1.5f}},
+      {"y last, water arriving", 1, 4, 0.4f, {1.0f, 0.0f, -2.0f, -3.0f}},
+      {"z first, water leaving inward", 2, 1, 0.4f, {0.0f, 0.5f, -1.5f, -1.5f}},
+      {"z last, water arriving", 2, 4, 0.4f, {1.0f, 0.0f, -2.0f, -3.0f}},
+      {"z first, upward: arriving", 2, 1, -0.4f, {0.0f, 1.0f, -2.0f, -2.0f}},
+      {"z last, upward: leaving", 2, 4, -0.4f, {0.5f, 0.0f, -1.5f, -3.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_row(line_row(c.axis, 4, c.u, c.pos), c.want);
+  }
+}
+
+// A closed column and a closed row without wells or reactions keep the nutrient and microbes
+// they hold, to round-off, while the slug spreads.
+TEST(TransportEquations, ClosedLinesKeepTheirMass) {
+  for (int axis : {1, 2}) {
+    SCOPED_TRACE(axis == 1 ? "1 x 10 x 1 row" : "1 x 1 x 10 column");
+    auto s = testing::make_grid(1, axis == 1 ? 10 : 1, axis == 2 ? 10 : 1);
+    s->DISP(axis + 1, 1) = s->DISP(axis + 1, 2) = 3.0f;
+    auto at = [&](int t) -> std::array<int, 3> {
+      return {1, axis == 1 ? t : 1, axis == 2 ? t : 1};
+    };
+    for (int t = 3; t <= 5; ++t) {
+      const auto b = at(t);
+      s->CNUT(b[0], b[1], b[2]) = 10.0f;
+      s->CMIC(b[0], b[1], b[2]) = 2.0f;
+    }
+    auto mass = [&](int component) {
+      double m = 0;
+      for (int t = 1; t <= 10; ++t) {
+        const auto b = at(t);
+        m += component == 1 ? s->CNUT(b[0], b[1], b[2]) : s->CMIC(b[0], b[1], b[2]);
+      }
+      return m;
+    };
+    for (int step = 1; step <= 50; ++step) advance_microbial_system(*s);
+    const auto last = at(10);
+    EXPECT_GT(s->CNUT(last[0], last[1], last[2]), 0.5f) << "the slug has spread to the end";
+    EXPECT_NEAR(mass(1), 30.0, 30.0 * 1e-5);
+    EXPECT_NEAR(mass(2), 6.0, 6.0 * 1e-5);
   }
 }
 
@@ -164,6 +277,44 @@ TEST(TransportEquations, MechanicalDispersionFollowsTheWaterFlux) {
   s->TUMBLE = 0.5f;
   build_transport_equations(*s, 2);
   EXPECT_NEAR(s->microbial_work.MD(2, 1, 1), -2.765, 2e-6);
+}
+
+// The microbe's equations take the dispersion terms of the nutrient's build of the same step;
+// built alone, or after the velocities changed, they must come out as from their own terms.
+TEST(TransportEquations, MicrobeEquationsMatchWhetherOrNotTheNutrientWasBuiltFirst) {
+  auto s = testing::make_grid(3, 3, 3);
+  s->ALPHAL = 0.2f;
+  s->ALPHAT = 0.1f;
+  s->TUMBLE = 0.5f;
+  auto set_flux = [&](float scale) {
+    for (int k = 1; k <= 3; ++k)
+      for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 3; ++i) {
+          s->VWX(i, j, k) = scale * 0.1f * float(i + j);
+          s->VWY(i, j, k) = scale * 0.05f * float(k - j);
+          s->VWZ(i, j, k) = scale * 0.03f * float(i * k);
+          s->C(i, j, k) = 0.1f * float(i);
+          s->C(i, j, 3 + k) = 0.2f * float(j);
+        }
+  };
+  const microbial::Work& w = s->microbial_work;
+  auto microbe_equations = [&] {
+    build_transport_equations(*s, 2);
+    std::vector<float> e;
+    for (const auto* a : {&w.MW, &w.ME, &w.MS, &w.MN, &w.MT, &w.MB, &w.MD, &w.MR})
+      e.insert(e.end(), a->v.begin(), a->v.end());
+    return e;
+  };
+  set_flux(1.0f);
+  const std::vector<float> alone = microbe_equations();
+  build_transport_equations(*s, 1);
+  EXPECT_EQ(microbe_equations(), alone);
+  // The nutrient's terms serve one microbe build only: new velocities are seen after it.
+  set_flux(2.0f);
+  const std::vector<float> faster = microbe_equations();
+  EXPECT_NE(faster, alone);
+  build_transport_equations(*s, 1);
+  EXPECT_EQ(microbe_equations(), faster);
 }
 
 TEST(TransportEquations, DegenerateBlocksEndTheRun) {

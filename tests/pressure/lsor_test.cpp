@@ -24,6 +24,24 @@ TEST(SolveTridiagonal, KnownSolutionAndOneRow) {
   EXPECT_EQ(x[0], -2.5f);
 }
 
+// The elimination kept from a solve's first iteration gives the later iterations the solution
+// of the whole solve, bit for bit, and the same zero-pivot row.
+TEST(SolveTridiagonal, FactoredOnceSolvesLikeTheWholeSolve) {
+  const float a[] = {0.0f, 1.3f, -0.7f, 2.1f, 0.4f}, d[] = {-5.1f, -4.3f, -6.7f, -3.9f, -4.4f};
+  const float c[] = {1.1f, 0.9f, 1.7f, -0.3f, 0.0f};
+  float w[5], q[5];
+  ASSERT_EQ(factor_tridiagonal(5, a, d, c, w, q), 0);
+  for (const float scale : {1.0f, -3.7f, 1234.5f}) {
+    const float r[] = {scale * 1.0f, scale * -2.5f, scale * 0.3f, scale * 7.0f, scale * -1.1f};
+    float whole[5], factored[5];
+    ASSERT_EQ(solve_tridiagonal(5, a, d, c, r, whole), 0);
+    solve_factored_tridiagonal(5, a, w, q, r, factored);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(factored[i], whole[i]) << scale << " " << i;
+  }
+  const float b[] = {0.0f, 1.0f, 1.0f}, e[] = {1.0f, 1.0f, 4.0f}, f[] = {1.0f, 1.0f, 0.0f};
+  EXPECT_EQ(factor_tridiagonal(3, b, e, f, w, q), 2);
+}
+
 TEST(SolveTridiagonal, ZeroPivotIsReportedByRow) {
   const float a[] = {0.0f, 1.0f, 1.0f}, c[] = {1.0f, 1.0f, 0.0f}, r[] = {1.0f, 1.0f, 1.0f};
   float x[3] = {7.0f, 7.0f, 7.0f};
@@ -104,6 +122,52 @@ TEST(Lsor, TwoLayersSeeEachOther) {
   EXPECT_GT(out.iterations, 2);
   EXPECT_NEAR(s.P(1, 1, 1), 1000.0f, 2e-3);
   EXPECT_NEAR(s.P(1, 1, 2), 1000.0f, 2e-3);
+}
+
+// A 3 x 4 x 3 block of lines coupled in y and z: the x-line sweeps reach the pressures whose
+// seven-point equations the right-hand side was made from.
+TEST(Lsor, LinesCoupledAlongYAndZReachTheSolution) {
+  Domain s;
+  size_state(s, 3, 4, 3);
+  s.NX = 3;
+  s.NY = 4;
+  s.NZ = 3;
+  auto exact = [](int i, int j, int k) { return float(1000 + 10 * i + 3 * j * j + 20 * k); };
+  for (int k = 1; k <= 3; ++k)
+    for (int j = 1; j <= 4; ++j)
+      for (int i = 1; i <= 3; ++i) {
+        s.AW(i, j, k) = i > 1 ? 2.0f : 0.0f;
+        s.AE(i, j, k) = i < 3 ? 2.0f : 0.0f;
+        s.AS(i, j, k) = j > 1 ? 1.5f : 0.0f;
+        s.AN(i, j, k) = j < 4 ? 1.5f : 0.0f;
+        s.AT(i, j, k) = k > 1 ? 1.0f : 0.0f;
+        s.AB(i, j, k) = k < 3 ? 1.0f : 0.0f;
+        s.E(i, j, k) = -(s.AW(i, j, k) + s.AE(i, j, k) + s.AS(i, j, k) + s.AN(i, j, k) +
+                         s.AT(i, j, k) + s.AB(i, j, k) + 0.5f);
+        s.P(i, j, k) = 1000.0f;
+      }
+  for (int k = 1; k <= 3; ++k)
+    for (int j = 1; j <= 4; ++j)
+      for (int i = 1; i <= 3; ++i) {
+        double b = double(s.E(i, j, k)) * exact(i, j, k);
+        if (i > 1) b += 2.0 * exact(i - 1, j, k);
+        if (i < 3) b += 2.0 * exact(i + 1, j, k);
+        if (j > 1) b += 1.5 * exact(i, j - 1, k);
+        if (j < 4) b += 1.5 * exact(i, j + 1, k);
+        if (k > 1) b += exact(i, j, k - 1);
+        if (k < 3) b += exact(i, j, k + 1);
+        s.B(i, j, k) = float(b);
+      }
+  s.OMEGA = 1.2f;
+  s.TOL = 1.0e-3f;
+  s.TOL1 = 0.0f;
+  s.MITR = 500;
+  const LsorOutcome out = solve_pressure_lsor(s, 1);
+  ASSERT_TRUE(out.converged);
+  for (int k = 1; k <= 3; ++k)
+    for (int j = 1; j <= 4; ++j)
+      for (int i = 1; i <= 3; ++i)
+        EXPECT_NEAR(s.P(i, j, k), exact(i, j, k), 0.05) << i << "," << j << "," << k;
 }
 
 TEST(Lsor, OmegaReestimatedOnTheFirstIterationAndCarriedOver) {

@@ -49,6 +49,32 @@ TEST(PressureEquation, FaceProductsAndCoefficientsOfTwoColumns) {
   EXPECT_FLOAT_EQ(s.TLWE(1, 1, 1), 6.0f);  // SW = 0.3
 }
 
+// The two blocks of two_columns laid along y instead: the south and north coefficients and face
+// products take the values of the west and east ones.
+TEST(PressureEquation, RowNeighboursAlongY) {
+  Domain s;
+  size_state(s, 1, 2, 1);
+  fill_tiny_fluids(s, 1, 1);
+  s.NY = 2;
+  for (Grid* g : {&s.P, &s.PBUB, &s.SO, &s.SW, &s.SG, &s.BOB, &s.BWB, &s.BGB, &s.ELEV})
+    (*g)(1, 2, 1) = (*g)(1, 1, 1);
+  s.TY(1, 2, 1) = 10.0f;
+  s.P(1, 2, 1) = 1100.0f;
+  s.SO(1, 2, 1) = 0.4f;
+  s.SW(1, 2, 1) = 0.5f;
+  assemble_pressure_equation(s, 1.0f, s.GRAV);
+  EXPECT_FLOAT_EQ(s.TLON(1, 1, 1), 4.0f);
+  EXPECT_FLOAT_EQ(s.TLOS(1, 2, 1), 4.0f);
+  EXPECT_FLOAT_EQ(s.TLWN(1, 1, 1), 10.0f);
+  EXPECT_FLOAT_EQ(s.TLWS(1, 2, 1), 10.0f);
+  EXPECT_FLOAT_EQ(s.AN(1, 1, 1), 64.0f);
+  EXPECT_FLOAT_EQ(s.AS(1, 2, 1), 64.0f);
+  for (Grid Domain::*absent : {&Domain::AW, &Domain::AE, &Domain::AS, &Domain::AT, &Domain::AB})
+    EXPECT_EQ((s.*absent)(1, 1, 1), 0.0f);
+  EXPECT_EQ(s.AN(1, 2, 1), 0.0f);
+  EXPECT_FLOAT_EQ(s.E(1, 1, 1), s.E(1, 2, 1));
+}
+
 TEST(PressureEquation, ZeroPotentialDifferenceTakesTheNeighbourOnEachSide) {
   Domain s = two_columns();
   s.P(2, 1, 1) = 1000.0f;  // equal pressures, no gravity, no capillarity

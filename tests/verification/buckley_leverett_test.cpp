@@ -84,6 +84,37 @@ Welge welge_from_deck(const std::string& text) {
   return w;
 }
 
+// Simulated and Welge recovery at one stock-tank pore volume injected, interpolated between the
+// summary lines; the Welge value at the reservoir volume, BW times larger.
+struct RecoveryAtOnePv {
+  double simulated, analytical;
+};
+RecoveryAtOnePv recovery_at_one_pv(const std::vector<SummaryRow>& rows, const Welge& w) {
+  std::size_t after = 0;
+  while (after < rows.size() && rows[after][kWaterInjectedPv] < 1.0) ++after;
+  if (after == 0 || after >= rows.size()) return {NAN, NAN};
+  const SummaryRow& a = rows[after - 1];
+  const SummaryRow& b = rows[after];
+  const double t = (1.0 - a[kWaterInjectedPv]) / (b[kWaterInjectedPv] - a[kWaterInjectedPv]);
+  const double pressure = a[kAvgPressure] + t * (b[kAvgPressure] - a[kAvgPressure]);
+  return {a[kOilRecovery] + t * (b[kOilRecovery] - a[kOilRecovery]),
+          w.recovery(1.0 * w.water_fvf(pressure))};
+}
+
+// The example's line of 1000 ft cut into `nx` blocks, the producer in the last.
+std::string waterflood_in_blocks(const std::string& text, int nx) {
+  auto deck = lines_of(text);
+  char record[128];
+  std::snprintf(record, sizeof record, "%8d%8d%8d", nx, 1, 1);
+  set_record(deck, "ONE-DIMENSIONAL WATERFLOOD", 1, record);
+  std::snprintf(record, sizeof record, "%8.1f", 1000.0 / nx);
+  set_record(deck, "BLOCK SIZE INPUT CODES", 2, record);
+  std::snprintf(record, sizeof record,
+                "%8d       1       1       1     -11     0.0     0.0     0.0     0.0", nx);
+  set_record(deck, "PRD50", 1, record);
+  return join_lines(deck);
+}
+
 class BuckleyLeverett : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -160,6 +191,24 @@ TEST_F(BuckleyLeverett, RecoveryAtOnePoreVolumeAndBreakthroughMatchWelge) {
   mean /= double(bt - 1);
   for (std::size_t r = 1; r < bt; ++r)
     EXPECT_NEAR(rows[r][kOilRate], mean, 0.02 * mean) << "summary line " << r + 1;
+}
+
+// 200 blocks of 5 ft smear the front over a quarter of the length that 50 blocks do: the
+// recovery at one pore volume comes closer to the Welge value, within 1.5 %.
+TEST_F(BuckleyLeverett, FinerLineComesCloserToWelge) {
+  ASSERT_EQ(run_->result.status, 0) << run_->result.err;
+  const Welge w = welge_from_deck(*text_);
+  ScratchDir dir;
+  const DeckRun fine = run_deck(dir, waterflood_in_blocks(*text_, 200));
+  ASSERT_EQ(fine.result.status, 0) << fine.result.err;
+  const RecoveryAtOnePv coarse = recovery_at_one_pv(summary_rows(run_->summary), w);
+  const RecoveryAtOnePv r = recovery_at_one_pv(summary_rows(fine.summary), w);
+  RecordProperty("recovery_at_1_pv_200_blocks",
+                 std::to_string(r.simulated) + " vs Welge " + std::to_string(r.analytical));
+  EXPECT_LT(std::fabs(r.simulated - r.analytical), std::fabs(coarse.simulated - coarse.analytical))
+      << "200 blocks " << r.simulated << ", 50 blocks " << coarse.simulated << ", Welge "
+      << r.analytical;
+  EXPECT_NEAR(r.simulated, r.analytical, 0.015 * r.analytical);
 }
 
 // Every step's summary block, with no maps: the printed oil and water balances stay small.
