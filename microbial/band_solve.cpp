@@ -124,7 +124,7 @@ void band_crout_fixed(microbial::Work& w, int n) {
   // A(i, j) of the band, unchecked.
   real* const band = w.band.data();
   const int row = Half > 0 ? 2 * Half + 1 : w.band_row, half = Half > 0 ? Half : w.half_band;
-  auto A = [band, row, half](int i, int j) -> real& {
+  auto A = [=](int i, int j) -> real& {
     return band[static_cast<std::ptrdiff_t>(i - 1) * row + (j - i + half)];
   };
   for (int i = 1; i <= n; ++i) {
