@@ -5,15 +5,10 @@
 #include <string>
 
 #include "check/deck_check.h"
+#include "deck/deck_io.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
-
-std::string short_real(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
 
 const char* well_kind(int type) {
   switch (type) {
@@ -49,14 +44,14 @@ std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   o << "grid: " << s.NX << " x " << s.NY << " x " << s.NZ << " blocks\n";
   o << "switches: KSNAP " << s.KSNAP << ", KZERO " << s.KZERO << ", KRST " << s.KRST << ", KMIC "
     << s.KMIC << "\n";
-  o << "run control: NSTEPMAX " << s.NSTEPMAX << ", TIMEMAX " << short_real(s.TIMEMAX)
-    << " days, summary every " << short_real(s.DTSUM) << " days\n";
+  o << "run control: NSTEPMAX " << s.NSTEPMAX << ", TIMEMAX " << deck::real_text(s.TIMEMAX)
+    << " days, summary every " << deck::real_text(s.DTSUM) << " days\n";
   o << "data periods: " << deck.periods.size() << " (lines " << deck.initial_data_lines + 1
     << " to " << deck.last_line << ")\n";
   int number = 0;
   for (const CheckedPeriod& p : deck.periods) {
     o << "  period " << ++number << " (lines " << p.first_line << "-" << p.last_line << "): NSTEP "
-      << p.value<&Domain::NSTEP>() << ", DELT0 " << short_real(p.value<&Domain::DELT0>())
+      << p.value<&Domain::NSTEP>() << ", DELT0 " << deck::real_text(p.value<&Domain::DELT0>())
       << " days, KMIC " << p.value<&Domain::KMIC>();
     if (p.value<&Domain::NEWWELLS>() == 0) {
       o << ", wells unchanged\n";
@@ -81,7 +76,7 @@ std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   if (s.KSNAP == 1) {
     const std::string prefix(s.SNAPPREFIX.data(), s.SNAPPREFIX.size());
     o << "  snapshots " << prefix << "SO01.DAT, " << prefix << "SO02.DAT, ... every "
-      << short_real(s.SNAPINTERVAL) << " days\n";
+      << deck::real_text(s.SNAPINTERVAL) << " days\n";
   } else {
     o << "  no snapshots\n";
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "deck/deck_io.h"
 #include "deck/startup.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
@@ -16,12 +17,6 @@ namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 constexpr int kCardColumns = 80;  // the restart deck copies deck lines as 80-column cards
-
-std::string num(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
 
 // Deck line of the value read under `key`, or 0 when it was not read.
 class Lines {
@@ -66,8 +61,9 @@ void periods_short_of_timemax(const Domain& s, const CheckedDeck& deck,
   if (!(end <= s.TIMEMAX) || std::max(steps, fewest_steps) > double(s.NSTEPMAX)) return;
   out.push_back(at_line(
       deck.periods.back().first_line,
-      "the data periods end at day " + num(end) + " (NSTEP x DELT0 of each), not after TIMEMAX " +
-          num(s.TIMEMAX) + ", and NSTEPMAX " + std::to_string(s.NSTEPMAX) +
+      "the data periods end at day " + deck::real_text(end) +
+          " (NSTEP x DELT0 of each), not after TIMEMAX " + deck::real_text(s.TIMEMAX) +
+          ", and NSTEPMAX " + std::to_string(s.NSTEPMAX) +
           " allows the steps to get there: unless a stopping rule ends the run first, it will "
           "stop there with an error for lack of a data period; add a data period or lower "
           "TIMEMAX"));
@@ -80,12 +76,14 @@ void step_bounds(const CheckedDeck& deck, const Lines& lines, std::vector<std::s
     const real delt0 = p.value<&Domain::DELT0>();
     const real dtmin = p.value<&Domain::DTMIN>(), dtmax = p.value<&Domain::DTMAX>();
     if (dtmin > dtmax) {
-      out.push_back(at_line(line, "DTMIN " + num(dtmin) + " is above DTMAX " + num(dtmax) +
+      out.push_back(at_line(line, "DTMIN " + deck::real_text(dtmin) + " is above DTMAX " +
+                                      deck::real_text(dtmax) +
                                       ": every step is cut to DTMAX and none is ever repeated, "
                                       "whatever DSMAX and DPMAX"));
     } else if (delt0 < dtmin || delt0 > dtmax) {
-      out.push_back(at_line(line, "DELT0 " + num(delt0) + " is outside DTMIN " + num(dtmin) +
-                                      " to DTMAX " + num(dtmax)));
+      out.push_back(at_line(line, "DELT0 " + deck::real_text(delt0) + " is outside DTMIN " +
+                                      deck::real_text(dtmin) + " to DTMAX " +
+                                      deck::real_text(dtmax)));
     }
   }
 }
@@ -162,8 +160,9 @@ void injectors_below_reservoir(const Domain& s, const CheckedDeck& deck, const L
             period_key(n) + ".wells[" + std::to_string(w) + "].BHFP[" + std::to_string(c) + "]";
         out.push_back(
             at_line(lines.of(key), "pressure-specified injector " + well.id + " has BHFP " +
-                                       num(well.BHFP[c]) + " psia in layer " + std::to_string(k) +
-                                       ", below the initial pressure " + num(pinit) +
+                                       deck::real_text(well.BHFP[c]) + " psia in layer " +
+                                       std::to_string(k) + ", below the initial pressure " +
+                                       deck::real_text(pinit) +
                                        " psia of its block: it would produce instead of inject"));
         break;  // one line per well
       }
@@ -197,9 +196,10 @@ void tables_below_initial_pressure(const Domain& s, const Lines& lines,
         std::string("tables.") + t.key + "[" + std::to_string(t.rows - 1) + "].P";
     out.push_back(at_line(lines.of(key),
                           std::string("the ") + t.name + " table ends at " +
-                              num(t.pressures[t.rows - 1]) + " psia, below the initial pressure " +
-                              num(highest) + " psia of block (" + std::to_string(hi) + "," +
-                              std::to_string(hj) + "," + std::to_string(hk) +
+                              deck::real_text(t.pressures[t.rows - 1]) +
+                              " psia, below the initial pressure " + deck::real_text(highest) +
+                              " psia of block (" + std::to_string(hi) + "," + std::to_string(hj) +
+                              "," + std::to_string(hk) +
                               "): above its last row every property keeps the last row's value"));
   }
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "recordio/recordio.h"
 #include "state/report_formats.h"
@@ -21,6 +23,13 @@ inline void read_title(RunFiles& files, std::array<char, 80>& title, int& counte
 inline void skip_title(RunFiles& files, int& counter) {
   std::array<char, 80> title{};
   read_title(files, title, counter);
+}
+
+// A real as a message shows it: the shortest "%g" text of its value.
+inline std::string real_text(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
 }
 
 // One list-directed record.

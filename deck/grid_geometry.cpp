@@ -51,12 +51,6 @@ Grid& block_size(Domain& s, int n) {
   return n == 0 ? s.DX : n == 1 ? s.DY : s.DZ;
 }
 
-std::string num(real v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-  return text;
-}
-
 // The printed indices bound the grid: I and J in three digits, the layer header's K in two.
 // Within them, the grid must fit in memory, which is checked before any array is sized.
 void require_grid_size(const Domain& s, const RunFiles& files) {
@@ -93,7 +87,7 @@ void require_positive_block_sizes(Domain& s, const RunFiles& files) {
             throw files.deck.error(std::string("expected ") + kBlockSizes[n].text.name +
                                    " above 0 in block (" + std::to_string(i) + "," +
                                    std::to_string(j) + "," + std::to_string(k) + "), found " +
-                                   num(a(i, j, k)));
+                                   deck::real_text(a(i, j, k)));
   }
 }
 

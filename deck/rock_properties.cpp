@@ -78,12 +78,6 @@ void accumulate_pore_volume(Domain& s) {
       }
 }
 
-std::string num(real v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-  return text;
-}
-
 }  // namespace
 
 void read_rock_properties(Domain& s, RunFiles& files) {
@@ -101,7 +95,7 @@ void read_rock_properties(Domain& s, RunFiles& files) {
   // The injected pore volumes are reported as fractions of PVTOT.
   if (!(s.PVTOT > 0))
     throw files.deck.error("expected a total pore volume PVTOT above 0 from the porosity, found " +
-                           num(s.PVTOT));
+                           deck::real_text(s.PVTOT));
   deck::write_gap(files);
 
   for (int n = 1; n < 4; ++n) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "deck/deck.h"
+#include "deck/deck_io.h"
 #include "deck/output_names.h"
 #include "deck/period_fields.h"
 #include "recordio/recordio.h"
@@ -19,12 +20,6 @@ namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 using recordio::Target;
-
-std::string num(real v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-  return text;
-}
 
 // The fields of record 1 come first in the list, then those of record 2.
 constexpr std::size_t kFirstRecordFields =
@@ -97,11 +92,14 @@ void read_data_period(Domain& s, RunFiles& files) {
         "expected KMIC 0: the microbial system cannot be switched on in a data period when the "
         "deck has no microbial parameters (KMIC was not 1 at start-up)");
   files.deck.read_list(all.subspan(kFirstRecordFields));
-  if (!(s.DELT0 > 0)) throw files.deck.error("expected DELT0 above 0, found " + num(s.DELT0));
-  if (!(s.DTMAX > 0)) throw files.deck.error("expected DTMAX above 0, found " + num(s.DTMAX));
+  if (!(s.DELT0 > 0))
+    throw files.deck.error("expected DELT0 above 0, found " + deck::real_text(s.DELT0));
+  if (!(s.DTMAX > 0))
+    throw files.deck.error("expected DTMAX above 0, found " + deck::real_text(s.DTMAX));
   // A repeated step shrinks toward DTMIN: with DTMIN 0 it would shrink into the denormals,
   // where DTDEC times DELT rounds back to DELT and the step is attempted for ever.
-  if (!(s.DTMIN > 0)) throw files.deck.error("expected DTMIN above 0, found " + num(s.DTMIN));
+  if (!(s.DTMIN > 0))
+    throw files.deck.error("expected DTMIN above 0, found " + deck::real_text(s.DTMIN));
   if (s.NEWWELLS != 0) read_vertical_wells(s, files);
 }
 

@@ -17,12 +17,6 @@ namespace {
 // Solution ratios are read in SCF/STB and kept as SCF per stock-tank ft3.
 constexpr real kRatioFactor = real(0.17809);
 
-std::string num(real v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-  return text;
-}
-
 // Every table section opens with a title card that is echoed at once.
 void echo_title(Domain& s, RunFiles& files) {
   std::array<char, 80> title{};
@@ -35,15 +29,15 @@ void require_increasing(RunFiles& files, const char* table, const char* column, 
                         real previous, real value) {
   if (!(value > previous))
     throw files.deck.error(std::string(table) + " table row " + std::to_string(row) +
-                           ": expected " + column + " above " + num(previous) +
-                           " (strictly increasing), found " + num(value));
+                           ": expected " + column + " above " + deck::real_text(previous) +
+                           " (strictly increasing), found " + deck::real_text(value));
 }
 
 // Formation volume factors and viscosities are divisors throughout the flow equations.
 void require_positive(RunFiles& files, const char* table, const char* column, int row, real value) {
   if (!(value > 0))
     throw files.deck.error(std::string(table) + " table row " + std::to_string(row) +
-                           ": expected " + column + " above 0, found " + num(value));
+                           ": expected " + column + " above 0, found " + deck::real_text(value));
 }
 
 // The values of row r of a table as read targets, in the order of the row.
@@ -91,8 +85,8 @@ void read_rock_fluid_table(Domain& s, RunFiles& files) {
   }
   throw files.deck.error("rock-fluid table: expected a row with SAT above 1.0 within " +
                          std::to_string(kMaxTableRows) +
-                         " rows, found SAT = " + num(t.SAT[kMaxTableRows - 1]) + " in row " +
-                         std::to_string(kMaxTableRows));
+                         " rows, found SAT = " + deck::real_text(t.SAT[kMaxTableRows - 1]) +
+                         " in row " + std::to_string(kMaxTableRows));
 }
 
 void read_bubble_point_record(Domain& s, RunFiles& files) {
@@ -132,8 +126,8 @@ void read_pvt_table(Domain& s, RunFiles& files, bool ratio, const recordio::Form
   }
   throw files.deck.error(
       std::string(Layout.title) + " table: expected a row with pressure at or above PTABMAX = " +
-      num(s.PTABMAX) + " within " + std::to_string(kMaxTableRows) + " rows, found " +
-      num(P[kMaxTableRows - 1]) + " in row " + std::to_string(kMaxTableRows));
+      deck::real_text(s.PTABMAX) + " within " + std::to_string(kMaxTableRows) + " rows, found " +
+      deck::real_text(P[kMaxTableRows - 1]) + " in row " + std::to_string(kMaxTableRows));
 }
 
 void read_densities(Domain& s, RunFiles& files) {

@@ -16,12 +16,6 @@ namespace {
 using recordio::Format;
 using recordio::Target;
 
-std::string real_text(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
 std::string well_name(const Domain& s, int w) {
   const auto& id = s.WELLID[w - 1];
   return "well " + std::to_string(w) + " (" + name_of(id) + ")";
@@ -44,8 +38,8 @@ real productivity_index(const Domain& s, RunFiles& files, int w, int i, int j, i
   if (denominator == 0.0 || !std::isfinite(denominator))
     throw files.deck.error("expected ln(RO/RW)+SKIN not 0 and finite for layer " +
                            std::to_string(k) + " of " + well_name(s, w) + ", found " +
-                           real_text(denominator) + " (RO " + real_text(ro) + ", RW " +
-                           real_text(rw) + ", SKIN " + real_text(skin) + ")");
+                           deck::real_text(denominator) + " (RO " + deck::real_text(ro) + ", RW " +
+                           deck::real_text(rw) + ", SKIN " + deck::real_text(skin) + ")");
   return static_cast<real>(double(real(0.00708)) * std::sqrt(double(kx) * double(ky)) *
                            double(s.DZ(i, j, k)) / denominator);
 }
@@ -145,7 +139,7 @@ void read_vertical_wells(Domain& s, RunFiles& files) {
       deck::read_values(files, {{"RW", rw}, {"SKIN", skin}, {"BHFP", s.BHFP(w, k)}}, uncounted);
       if (!(rw > 0))
         throw files.deck.error("expected RW above 0 for layer " + std::to_string(k) + " of " +
-                               well_name(s, w) + ", found " + real_text(rw));
+                               well_name(s, w) + ", found " + deck::real_text(rw));
       s.PID(w, k) = productivity_index(s, files, w, i, j, k, rw, skin);
       report.write(QFMT("(1X,3I3,3X,F11.2,4F13.2,F10.6)"), i, j, k, s.QOSP(w), s.QWSP(w), s.QGSP(w),
                    s.QTSP(w), s.BHFP(w, k), s.PID(w, k));

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "check/deck_check.h"
+#include "check/deck_warnings.h"
 #include "deck/deck.h"
 #include "deck/deck_io.h"
-#include "check/deck_warnings.h"
 #include "deck/startup.h"
 #include "driver/interruption.h"
 #include "driver/progress.h"
@@ -234,9 +234,8 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
     }
     // 26-28. Summary line, snapshot, per-step report; the resolution of the flow is measured
     // after the first step and at every summary line.
-    if (s.N == 1) check_pressure_resolution(s, resolution_warned);
+    if (s.N == 1 || s.TIME >= s.TSUM) check_pressure_resolution(s, resolution_warned);
     if (s.TIME >= s.TSUM) {
-      check_pressure_resolution(s, resolution_warned);
       write_summary_line(s, files.summary);
       files.summary.flush();  // a watcher (tail -f) or a killed run sees every whole line
       s.TSUM = static_cast<real>(double(s.TIME) + double(s.DTSUM));
