@@ -3,8 +3,9 @@
 # throughput.
 #
 # Usage: bench/run_benchmark.sh [DECK]   (from anywhere)
-#   DECK defaults to the three decks of bench/: meor_2layer (50 x 1 x 2, microbes on),
-#   meor_xsection (100 x 1 x 10, microbes on) and fivespot (15 x 15 x 3 waterflood).
+#   DECK defaults to the four decks of bench/: meor_2layer (50 x 1 x 2, microbes on),
+#   meor_xsection (100 x 1 x 10, microbes on), fivespot (15 x 15 x 3 waterflood) and
+#   fivespot_meor (the same pattern with a nutrient and microbe slug).
 # Environment: RUNS (timed runs, default 5), SKIP_CALLGRIND=1, SKIP_WRITER=1.
 #
 # Reports for each deck:
@@ -23,7 +24,7 @@ if [ $# -gt 0 ]; then
   decks=("$1")
 else
   decks=("$root/bench/meor_2layer/BE3.DAT" "$root/bench/meor_xsection/BE3.DAT"
-    "$root/bench/fivespot/BE3.DAT")
+    "$root/bench/fivespot/BE3.DAT" "$root/bench/fivespot_meor/BE3.DAT")
 fi
 runs=${RUNS:-5}
 for deck in "${decks[@]}"; do
