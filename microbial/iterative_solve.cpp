@@ -112,19 +112,17 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
   if (!std::isfinite(bnorm)) return false;
   const double target = kTolerance * bnorm;
 
-  // Restarted from the true residual whenever the recurred one has converged, so the test that
-  // ends the solve is always on b - A x.
+  // Restarted from the true residual whenever the recurred one has converged.
   for (int i = 0; i < n; ++i) x[i] = 0;
   for (int i = 0; i < n; ++i) r[i] = rhs[i];
   double rnorm = bnorm;
   while (!(rnorm <= target)) {
     if (w.iterations >= w.iteration_limit) return false;
     for (int i = 0; i < n; ++i) rhat[i] = r[i], p[i] = 0, v[i] = 0;
-    double rho_old = 1, alpha = 1, omega = 1;
+    double rho = rnorm * rnorm, rho_old = 1, alpha = 1, omega = 1;
     bool converged = false;
     while (!converged && w.iterations < w.iteration_limit) {
       ++w.iterations;
-      const double rho = dot(n, rhat, r);
       if (rho == 0 || !std::isfinite(rho)) return false;
       const double beta = (rho / rho_old) * (alpha / omega);
       for (int i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
@@ -133,27 +131,42 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
       const double rv = dot(n, rhat, v);
       if (rv == 0 || !std::isfinite(rv)) return false;
       alpha = rho / rv;
+      double ss = 0;
       for (int i = 0; i < n; ++i) {
         r[i] -= alpha * v[i];
         x[i] += alpha * phat[i];
+        ss += r[i] * r[i];
       }
-      if (std::sqrt(dot(n, r, r)) <= target) break;
+      if (std::sqrt(ss) <= target) break;
       precondition(sys, w.inverse_pivot.data(), r, shat);
       multiply(sys, shat, t);
-      const double tt = dot(n, t, t);
+      double tt = 0, ts = 0;
+      for (int i = 0; i < n; ++i) {
+        tt += t[i] * t[i];
+        ts += t[i] * r[i];
+      }
       if (tt == 0 || !std::isfinite(tt)) return false;
-      omega = dot(n, t, r) / tt;
+      omega = ts / tt;
       if (omega == 0 || !std::isfinite(omega)) return false;
+      double rr = 0, rhor = 0;
       for (int i = 0; i < n; ++i) {
         x[i] += omega * shat[i];
         r[i] -= omega * t[i];
+        rr += r[i] * r[i];
+        rhor += rhat[i] * r[i];
       }
       rho_old = rho;
-      converged = std::sqrt(dot(n, r, r)) <= target;
+      rho = rhor;
+      converged = std::sqrt(rr) <= target;
     }
+    // The residual that ends the solve is the true one, b - A x.
     multiply(sys, x, t);
-    for (int i = 0; i < n; ++i) r[i] = rhs[i] - t[i];
-    rnorm = std::sqrt(dot(n, r, r));
+    double rr = 0;
+    for (int i = 0; i < n; ++i) {
+      r[i] = rhs[i] - t[i];
+      rr += r[i] * r[i];
+    }
+    rnorm = std::sqrt(rr);
     if (!std::isfinite(rnorm)) return false;
   }
 

@@ -46,10 +46,12 @@ struct BlockDispersion {
   real dxy = 0, dxz = 0, dyz = 0;  // ft2/day, cross terms
 };
 
-// Largest half-bandwidth NY NZ whose transport systems the band elimination solves directly;
-// above it the work of the elimination (of order NY NZ squared per unknown) passes that of the
-// iterative solve, which then solves them, with the band as its fallback.
-inline constexpr int kDirectMaxHalfBand = 8;
+// Largest half-bandwidth NY NZ whose transport systems the band elimination solves directly.
+// Its work per unknown grows as (NY NZ)^2 (about 480, 600, 740 and 1640 instructions at 3, 4, 5
+// and 10), the iterative solve's with its iterations alone (about 140 plus 160 per iteration,
+// one or two on the transport systems of the benchmark decks), so the iteration, with the band
+// as its fallback, solves the systems of wider bands.
+inline constexpr int kDirectMaxHalfBand = 4;
 
 // The seven coefficients of one unknown of the transport system in the band numbering: its
 // neighbours at -NY NZ (I-1), -NZ (J-1), -1 (K-1), itself, +1, +NZ, +NY NZ.
