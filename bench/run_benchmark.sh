@@ -13,8 +13,9 @@
 #   (b) instructions of the whole run (valgrind --tool=callgrind; repeatable);
 #   (c) instructions per time step (steps from the final report's TIME STEP NUMBER) and per
 #       block per step;
-#   (d) share of the top functions (callgrind_annotate, exclusive), and the share of the band
-#       solve of the transport (inclusive);
+#   (d) share of the top functions (callgrind_annotate, exclusive), and the share of the
+#       transport solve (inclusive: the band elimination, or the iterative solve of grids with
+#       more than four rows times layers) and of its band elimination;
 #   (e) pressure-solve (LSOR) iterations per step, mean and largest, from a run of a copy of the
 #       deck whose LSOR message interval is 1 (not timed);
 #   and the record writer's bytes per second for the map and summary-block formats.
@@ -102,8 +103,11 @@ if [ "${SKIP_CALLGRIND:-0}" != 1 ]; then
          on {print "    " $0; if (++n == 15) exit}' "$scratch/annotate.txt" |
       sed -E 's# \[[^]]*\]$##; s#'"$root"'/##'
     callgrind_annotate --inclusive=yes "$scratch/callgrind.out" >"$scratch/inclusive.txt" 2>/dev/null
+    solve=$(awk '/solve_transport_system\(/ {gsub(",", "", $1); print $1; exit}' "$scratch/inclusive.txt")
     band=$(awk '/solve_banded_system\(/ {gsub(",", "", $1); print $1; exit}' "$scratch/inclusive.txt")
-    awk -v b="${band:-0}" -v t="$total" 'BEGIN {printf "    band solve of the transport (inclusive): %.1f %%\n", 100 * b / t}'
+    awk -v s="${solve:-0}" -v b="${band:-0}" -v t="$total" 'BEGIN {
+      printf "    transport solve (inclusive): %.1f %%, of which the band elimination %.1f %%\n",
+        100 * s / t, 100 * b / t}'
   else
     echo "(b)-(d) skipped: valgrind and callgrind_annotate are not installed"
   fi
