@@ -12,8 +12,9 @@ namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 // Relative residual |b - A x| / |b| at which the iteration stops: far below the round-off of
-// the run's real, so the solution rounds to the direct one's values.
-constexpr double kTolerance = sizeof(real) == sizeof(float) ? 1e-11 : 1e-14;
+// a float, so the solution rounds to the exact one; for a double a few units of its last place,
+// above what the double products of the residual can resolve.
+constexpr double kTolerance = sizeof(real) == sizeof(float) ? 1e-11 : 1e-15;
 
 struct System {
   const microbial::SevenPointRow* a;
@@ -105,6 +106,9 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
   double* const x = w.x.data() + h;
   double* const phat = w.phat.data() + h;
   double* const shat = w.shat.data() + h;
+  // The margins read as absent neighbours stay zero, whatever a solve of another grid left.
+  for (double* a : {x, phat, shat})
+    for (int i = n; i < n + h; ++i) a[i] = 0;
   double *const r = w.r.data(), *const rhat = w.rhat.data(), *const p = w.p.data(),
                 *const v = w.v.data(), *const t = w.t.data();
   const double* const rhs = w.rhs.data();
@@ -166,8 +170,9 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
       r[i] = rhs[i] - t[i];
       rr += r[i] * r[i];
     }
+    // A restart that does not halve the true residual has met the round-off of the products.
+    if (!(std::sqrt(rr) <= 0.5 * rnorm)) return false;
     rnorm = std::sqrt(rr);
-    if (!std::isfinite(rnorm)) return false;
   }
 
   real* const mx = w.MX.v.data();
