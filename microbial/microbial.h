@@ -1,4 +1,4 @@
-// Nutrient and microbe transport, the banded direct solve, clogging and its effects.
+// Nutrient and microbe transport, its banded direct and iterative solves, clogging and its effects.
 #pragma once
 
 #include "state/simulation_state.h"
