@@ -3,8 +3,9 @@
 # throughput.
 #
 # Usage: bench/run_benchmark.sh [DECK]   (from anywhere)
-#   DECK defaults to the three decks of bench/: meor_2layer (50 x 1 x 2, microbes on),
-#   meor_xsection (100 x 1 x 10, microbes on) and fivespot (15 x 15 x 3 waterflood).
+#   DECK defaults to the four decks of bench/: meor_2layer (50 x 1 x 2, microbes on),
+#   meor_xsection (100 x 1 x 10, microbes on), fivespot (15 x 15 x 3 waterflood) and
+#   fivespot_meor (the same pattern with a nutrient and microbe slug).
 # Environment: RUNS (timed runs, default 5), SKIP_CALLGRIND=1, SKIP_WRITER=1.
 #
 # Reports for each deck:
@@ -12,8 +13,9 @@
 #   (b) instructions of the whole run (valgrind --tool=callgrind; repeatable);
 #   (c) instructions per time step (steps from the final report's TIME STEP NUMBER) and per
 #       block per step;
-#   (d) share of the top functions (callgrind_annotate, exclusive), and the share of the band
-#       solve of the transport (inclusive);
+#   (d) share of the top functions (callgrind_annotate, exclusive), and the share of the
+#       transport solve (inclusive: the band elimination, or the iterative solve of grids with
+#       more than four rows times layers) and of its band elimination;
 #   (e) pressure-solve (LSOR) iterations per step, mean and largest, from a run of a copy of the
 #       deck whose LSOR message interval is 1 (not timed);
 #   and the record writer's bytes per second for the map and summary-block formats.
@@ -23,7 +25,7 @@ if [ $# -gt 0 ]; then
   decks=("$1")
 else
   decks=("$root/bench/meor_2layer/BE3.DAT" "$root/bench/meor_xsection/BE3.DAT"
-    "$root/bench/fivespot/BE3.DAT")
+    "$root/bench/fivespot/BE3.DAT" "$root/bench/fivespot_meor/BE3.DAT")
 fi
 runs=${RUNS:-5}
 for deck in "${decks[@]}"; do
@@ -101,8 +103,11 @@ if [ "${SKIP_CALLGRIND:-0}" != 1 ]; then
          on {print "    " $0; if (++n == 15) exit}' "$scratch/annotate.txt" |
       sed -E 's# \[[^]]*\]$##; s#'"$root"'/##'
     callgrind_annotate --inclusive=yes "$scratch/callgrind.out" >"$scratch/inclusive.txt" 2>/dev/null
+    solve=$(awk '/solve_transport_system\(/ {gsub(",", "", $1); print $1; exit}' "$scratch/inclusive.txt")
     band=$(awk '/solve_banded_system\(/ {gsub(",", "", $1); print $1; exit}' "$scratch/inclusive.txt")
-    awk -v b="${band:-0}" -v t="$total" 'BEGIN {printf "    band solve of the transport (inclusive): %.1f %%\n", 100 * b / t}'
+    awk -v s="${solve:-0}" -v b="${band:-0}" -v t="$total" 'BEGIN {
+      printf "    transport solve (inclusive): %.1f %%, of which the band elimination %.1f %%\n",
+        100 * s / t, 100 * b / t}'
   else
     echo "(b)-(d) skipped: valgrind and callgrind_annotate are not installed"
   fi

@@ -1,4 +1,4 @@
-// Nutrient and microbe transport, the banded direct solve, clogging and its effects.
+// Nutrient and microbe transport, its banded direct and iterative solves, clogging and its effects.
 #pragma once
 
 #include "state/simulation_state.h"
@@ -10,8 +10,16 @@ void advance_microbial_system(Domain& s);
 // Builds the equation of every block for one component (1 nutrient, 2 microbe) into MW..MR
 // of the microbial work area, from the concentrations now in C.
 void build_transport_equations(Domain& s, int component);
+// Solves the equations MW..MR of the microbial work area into MX: by the band elimination when
+// the half-bandwidth NY NZ is at most kDirectMaxHalfBand, else iteratively, with the band
+// taking over a system on which the iteration fails.
+void solve_transport_system(Domain& s, int nx, int ny, int nz);
 // Scatters MW..MR of the microbial work area into the band matrix, solves, gathers MX.
 void solve_banded_system(Domain& s, int nx, int ny, int nz);
+// The same system by preconditioned BiCGSTAB in double, to a residual below the real's
+// round-off, into MX; false (MX untouched) when it breaks down or does not converge within the
+// work area's iteration limit, or when the work area holds no iterative storage for the grid.
+bool solve_iterative_system(Domain& s, int nx, int ny, int nz);
 // Crout factorisation and solve restricted to the band; solution in the work area's X.
 void band_crout_solve(microbial::Work& w, int n, int bandwidth);
 // Retained microbes PHIRED, KFAC, TREFRESH and the microbial gas source QGMIC.

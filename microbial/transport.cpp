@@ -289,7 +289,7 @@ void advance_microbial_system(Domain& s) {
   microbial::Work& w = s.microbial_work;
   for (int component = 1; component <= kComponents; ++component) {
     build_transport_equations(s, component);
-    solve_banded_system(s, s.NX, s.NY, s.NZ);
+    solve_transport_system(s, s.NX, s.NY, s.NZ);
     // Negative concentrations from the solve are cut to zero before the next component sees
     // them.
     const int base = (component - 1) * s.NZ;

@@ -46,6 +46,19 @@ struct BlockDispersion {
   real dxy = 0, dxz = 0, dyz = 0;  // ft2/day, cross terms
 };
 
+// Largest half-bandwidth NY NZ whose transport systems the band elimination solves directly.
+// Its work per unknown grows as (NY NZ)^2 (about 480, 600, 740 and 1640 instructions at 3, 4, 5
+// and 10), the iterative solve's with its iterations alone (about 140 plus 160 per iteration,
+// one or two on the transport systems of the benchmark decks), so the iteration, with the band
+// as its fallback, solves the systems of wider bands.
+inline constexpr int kDirectMaxHalfBand = 4;
+
+// The seven coefficients of one unknown of the transport system in the band numbering: its
+// neighbours at -NY NZ (I-1), -NZ (J-1), -1 (K-1), itself, +1, +NZ, +NY NZ.
+struct SevenPointRow {
+  double w = 0, s = 0, t = 0, d = 0, b = 0, n = 0, e = 0;
+};
+
 struct Work {
   // Per block (memo_index): water speed, release and
   // declogging factor, permeability reduction factor.
@@ -68,6 +81,17 @@ struct Work {
   int band_row = 1;
   std::vector<real> band;
   std::vector<real> R, Y, X;  // right-hand side, forward result, solution
+
+  // The iterative solve (grids whose half-bandwidth passes kDirectMaxHalfBand; empty otherwise):
+  // the system's rows and right-hand side, the inverse pivots of its incomplete factorisation,
+  // and the vectors of the iteration, in the band numbering. x, phat and shat, which the
+  // matrix and the factors read at the neighbours' numbers, keep half_band zeros on each side.
+  std::vector<SevenPointRow> rows;
+  std::vector<double> rhs, inverse_pivot, r, rhat, p, v, t;
+  std::vector<double> x, phat, shat;
+  int iteration_limit = 0;  // iterations of one solve before the band takes over
+  int iterations = 0;       // iterations of the last iterative solve
+  long band_fallbacks = 0;  // systems the band solved after the iteration failed
 
   // Where a failed solve is reported: the step and the grid line sizes that map an unknown's
   // number back to its block.
@@ -92,6 +116,15 @@ struct Work {
     R.assign(n, real(0.0));
     Y.assign(n, real(0.0));
     X.assign(n, real(0.0));
+    const bool iterative = half_band > kDirectMaxHalfBand;
+    const std::size_t padded = iterative ? n + 2 * static_cast<std::size_t>(half_band) : 0;
+    rows.assign(iterative ? n : 0, SevenPointRow{});
+    for (std::vector<double>* a : {&rhs, &inverse_pivot, &r, &rhat, &p, &v, &t})
+      a->assign(iterative ? n : 0, 0.0);
+    for (std::vector<double>* a : {&x, &phat, &shat}) a->assign(padded, 0.0);
+    iteration_limit = 100;
+    iterations = 0;
+    band_fallbacks = 0;
   }
 
   // A(i, j), 1-based, |i - j| within the band.

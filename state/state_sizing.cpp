@@ -83,8 +83,13 @@ double state_bytes(int nx, int ny, int nz) {
                                 sizeof(driver::Work::UpdateBlock) + 2 * sizeof(real) +
                                 sizeof(BlockProperties) + 12 * sizeof(double));
   const double band = blocks * (2.0 * double(ny) * double(nz) + 1.0) * sizeof(real);
+  const double half_band = double(ny) * double(nz);
+  const double iterative = half_band > microbial::kDirectMaxHalfBand
+                               ? blocks * (sizeof(microbial::SevenPointRow) + 7 * sizeof(double)) +
+                                     3 * (blocks + 2 * half_band) * sizeof(double)
+                               : 0.0;
   const double wells = double(kMaxWells) * (11.0 * double(nz) + 16.0) * sizeof(real);
-  return grids + work + band + wells;
+  return grids + work + band + iterative + wells;
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

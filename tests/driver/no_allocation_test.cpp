@@ -89,10 +89,12 @@ TEST(NoAllocation, MicrobialStepsAllocateNothing) {
 
 // A grid sized from the deck: ten layers with the microbes on, and a five-spot with rows along
 // y; the long runs cross into the next data period, which reads its wells again. Both runs of
-// the cross-section end inside the slug, so they end with the same whole-run warnings.
+// the cross-section end inside the slug, so they end with the same whole-run warnings. The
+// microbial five-spot and the cross-section solve their transport iteratively.
 TEST(NoAllocation, LargerGridsAllocateNothing) {
   expect_steps_allocate_nothing(source_dir() / "bench/meor_xsection/BE3.DAT", 202, 245);
   expect_steps_allocate_nothing(source_dir() / "bench/fivespot/BE3.DAT", 3, 30);
+  expect_steps_allocate_nothing(source_dir() / "bench/fivespot_meor/BE3.DAT", 3, 70);
 }
 
 }  // namespace

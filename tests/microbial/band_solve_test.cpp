@@ -13,62 +13,9 @@
 namespace quelm {
 namespace {
 
+using testing::assemble_dense;
+using testing::dense_solve;
 using testing::make_line;
-
-struct Dense {
-  int n = 0;
-  std::array<std::array<double, 100>, 100> a{};
-  std::array<double, 100> r{};
-};
-
-// The matrix as the block numbering places the coefficients (K fastest), row by row.
-Dense assemble_dense(const Domain& s) {
-  const microbial::Work& w = s.microbial_work;
-  Dense d;
-  d.n = s.NX * s.NY * s.NZ;
-  const int h = s.NY * s.NZ;
-  int m = 0;
-  for (int i = 1; i <= s.NX; ++i) {
-    for (int j = 1; j <= s.NY; ++j) {
-      for (int k = 1; k <= s.NZ; ++k) {
-        const int row = ++m - 1;
-        if (m - h >= 1) d.a[row][row - h] = w.MW(i, j, k);
-        if (m - s.NZ >= 1 && s.NY != 1) d.a[row][row - s.NZ] = w.MS(i, j, k);
-        if (m - 1 >= 1 && s.NZ != 1) d.a[row][row - 1] = w.MT(i, j, k);
-        d.a[row][row] = w.MD(i, j, k);
-        if (m + 1 <= d.n && s.NZ != 1) d.a[row][row + 1] = w.MB(i, j, k);
-        if (m + s.NZ <= d.n && s.NY != 1) d.a[row][row + s.NZ] = w.MN(i, j, k);
-        if (m + h <= d.n) d.a[row][row + h] = w.ME(i, j, k);
-        d.r[row] = w.MR(i, j, k);
-      }
-    }
-  }
-  return d;
-}
-
-// Gaussian elimination with partial pivoting in double.
-std::array<double, 100> dense_solve(Dense d) {
-  for (int c = 0; c < d.n; ++c) {
-    int p = c;
-    for (int i = c + 1; i < d.n; ++i) {
-      if (std::fabs(d.a[i][c]) > std::fabs(d.a[p][c])) p = i;
-    }
-    std::swap(d.a[p], d.a[c]);
-    std::swap(d.r[p], d.r[c]);
-    for (int i = c + 1; i < d.n; ++i) {
-      const double f = d.a[i][c] / d.a[c][c];
-      for (int j = c; j < d.n; ++j) d.a[i][j] -= f * d.a[c][j];
-      d.r[i] -= f * d.r[c];
-    }
-  }
-  std::array<double, 100> x{};
-  for (int i = d.n - 1; i >= 0; --i) {
-    double sum = d.r[i];
-    for (int j = i + 1; j < d.n; ++j) sum -= d.a[i][j] * x[j];
-    x[i] = sum / d.a[i][i];
-  }
-  return x;
-}
 
 // A diagonally dominant seven-point system with varied coefficients. Coefficients of absent
 // neighbours are zero unless `stray` puts values where the numbering still finds a column

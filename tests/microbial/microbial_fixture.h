@@ -2,7 +2,10 @@
 // saturation 0.8, one-day steps, unit dispersion, and inert microbes unless a test says otherwise.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <memory>
+#include <utility>
 
 #include "state/simulation_state.h"
 
@@ -45,6 +48,63 @@ inline std::unique_ptr<Domain> make_grid(int nx, int ny, int nz) {
       }
   for (int d = 1; d <= 3; ++d) s->DISP(d, 1) = s->DISP(d, 2) = 1.0f;
   return s;
+}
+
+// The transport matrix of the work area's equations (up to 100 unknowns), dense, in the band
+// numbering, and its solution by elimination in double.
+struct Dense {
+  int n = 0;
+  std::array<std::array<double, 100>, 100> a{};
+  std::array<double, 100> r{};
+};
+
+// The matrix as the block numbering places the coefficients (K fastest), row by row.
+inline Dense assemble_dense(const Domain& s) {
+  const microbial::Work& w = s.microbial_work;
+  Dense d;
+  d.n = s.NX * s.NY * s.NZ;
+  const int h = s.NY * s.NZ;
+  int m = 0;
+  for (int i = 1; i <= s.NX; ++i) {
+    for (int j = 1; j <= s.NY; ++j) {
+      for (int k = 1; k <= s.NZ; ++k) {
+        const int row = ++m - 1;
+        if (m - h >= 1) d.a[row][row - h] = w.MW(i, j, k);
+        if (m - s.NZ >= 1 && s.NY != 1) d.a[row][row - s.NZ] = w.MS(i, j, k);
+        if (m - 1 >= 1 && s.NZ != 1) d.a[row][row - 1] = w.MT(i, j, k);
+        d.a[row][row] = w.MD(i, j, k);
+        if (m + 1 <= d.n && s.NZ != 1) d.a[row][row + 1] = w.MB(i, j, k);
+        if (m + s.NZ <= d.n && s.NY != 1) d.a[row][row + s.NZ] = w.MN(i, j, k);
+        if (m + h <= d.n) d.a[row][row + h] = w.ME(i, j, k);
+        d.r[row] = w.MR(i, j, k);
+      }
+    }
+  }
+  return d;
+}
+
+// Gaussian elimination with partial pivoting in double.
+inline std::array<double, 100> dense_solve(Dense d) {
+  for (int c = 0; c < d.n; ++c) {
+    int p = c;
+    for (int i = c + 1; i < d.n; ++i) {
+      if (std::fabs(d.a[i][c]) > std::fabs(d.a[p][c])) p = i;
+    }
+    std::swap(d.a[p], d.a[c]);
+    std::swap(d.r[p], d.r[c]);
+    for (int i = c + 1; i < d.n; ++i) {
+      const double f = d.a[i][c] / d.a[c][c];
+      for (int j = c; j < d.n; ++j) d.a[i][j] -= f * d.a[c][j];
+      d.r[i] -= f * d.r[c];
+    }
+  }
+  std::array<double, 100> x{};
+  for (int i = d.n - 1; i >= 0; --i) {
+    double sum = d.r[i];
+    for (int j = i + 1; j < d.n; ++j) sum -= d.a[i][j] * x[j];
+    x[i] = sum / d.a[i][i];
+  }
+  return x;
 }
 
 }  // namespace quelm::testing
