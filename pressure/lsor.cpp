@@ -164,28 +164,54 @@ int factor_slice(const Domain& s, int j, double* band) {
       double* const aq = band + std::size_t(q) * std::size_t(width) + h;
       const double l = aq[r - q] * inv;
       aq[r - q] = l;
-      if (l == 0.0) continue;
-      for (int col = r + 1; col <= last; ++col) aq[col - q] -= l * ar[col - r];
+      double* const dst = aq + (r + 1 - q);
+      const double* const src = ar + 1;
+      const int count = last - r;
+      int t = 0;
+      for (; t + 1 < count; t += 2) {  // two at a time: the loop control is half the cost
+        const double u0 = dst[t] - l * src[t], u1 = dst[t + 1] - l * src[t + 1];
+        dst[t] = u0;
+        dst[t + 1] = u1;
+      }
+      if (t < count) dst[t] -= l * src[t];
     }
   }
   return 0;
 }
 
 // The substitutions of a factored slice: x holds the right-hand side on entry, the solution on
-// return.
-void substitute_slice(int rows, int h, const double* band, double* x) {
+// return. Instantiated with the half-width fixed (kH > 0) for the thin grids, whose short inner
+// loops are then unrolled, and with kH = 0 for any h.
+template <int kH>
+void substitute_slice(int rows, int h_any, const double* band, double* x) {
+  const int h = kH > 0 ? kH : h_any;
   const std::size_t width = 2 * std::size_t(h) + 1;
-  for (int r = 1; r < rows; ++r) {
+  const int head = std::min(h, rows);
+  // Forward: the first h rows reach back to row 0 only, the others h rows.
+  for (int r = 1; r < head; ++r) {
     const double* const ar = band + std::size_t(r) * width + h;
     double v = x[r];
-    for (int d = -std::min(h, r); d < 0; ++d) v -= ar[d] * x[r + d];
+    for (int d = -r; d < 0; ++d) v -= ar[d] * x[r + d];
     x[r] = v;
   }
-  for (int r = rows - 1; r >= 0; --r) {
+  for (int r = head; r < rows; ++r) {
+    const double* const ar = band + std::size_t(r) * width;
+    const double* const xr = x + (r - h);
+    double v = x[r];
+    for (int d = 0; d < h; ++d) v -= ar[d] * xr[d];
+    x[r] = v;
+  }
+  // Backward: the last h rows reach forward to the last row only.
+  for (int r = rows - 1; r >= rows - head; --r) {
     const double* const ar = band + std::size_t(r) * width + h;
     double v = x[r];
-    const int reach = std::min(h, rows - 1 - r);
-    for (int d = 1; d <= reach; ++d) v -= ar[d] * x[r + d];
+    for (int d = 1; d < rows - r; ++d) v -= ar[d] * x[r + d];
+    x[r] = v * ar[0];
+  }
+  for (int r = rows - head - 1; r >= 0; --r) {
+    const double* const ar = band + std::size_t(r) * width + h;
+    double v = x[r];
+    for (int d = 1; d <= h; ++d) v -= ar[d] * x[r + d];
     x[r] = v * ar[0];
   }
 }
@@ -226,6 +252,10 @@ LsorOutcome solve_by_slices(Domain& s, int n) {
     throw std::logic_error("solve_pressure_lsor: slice store not sized for the grid");
   const BlockShape sh = s.shape;
   double* const x = s.pressure_work.slice_x.data();
+  constexpr void (*kSubstitutions[])(int, int, const double*, double*) = {
+      substitute_slice<0>, substitute_slice<1>, substitute_slice<2>, substitute_slice<3>,
+      substitute_slice<4>};
+  const auto substitute = kSubstitutions[h < 5 ? h : 0];
   int iter = 0;
   real dmax = 1, rho1 = 0, theta = 0;
   for (;;) {
@@ -245,29 +275,35 @@ LsorOutcome solve_by_slices(Domain& s, int n) {
                          std::to_string((pivot - 1) / nz + 1) + "," + std::to_string(j) + "," +
                          std::to_string((pivot - 1) % nz + 1) + ")");
       }
-      for (int i = 1; i <= nx; ++i)
-        for (int k = 1; k <= nz; ++k) {
-          const long c = sh.index(i, j, k);
-          double b = s.B[c];
-          if (j > 1) b -= double(s.P[c - sh.ni]) * double(s.AS[c]);
-          if (j < ny) b -= double(s.P[c + sh.ni]) * double(s.AN[c]);
-          x[(i - 1) * nz + k - 1] = b;
+      // The slice's blocks of layer K lie at consecutive indices from (1,J,K); the rows beside
+      // the grid are replaced by the slice itself, where AS or AN is zero.
+      const long south = j > 1 ? -sh.ni : 0, north = j < ny ? sh.ni : 0;
+      for (int k = 0; k < nz; ++k) {
+        const long c0 = sh.index(1, j, k + 1);
+        const real *const b = s.B.v.data() + c0, *const p = s.P.v.data() + c0;
+        const real *const as = s.AS.v.data() + c0, *const an = s.AN.v.data() + c0;
+        double* const xk = x + k;
+        for (int i = 0; i < nx; ++i)
+          xk[i * nz] = double(b[i]) - double(p[i + south]) * double(as[i]) -
+                       double(p[i + north]) * double(an[i]);
+      }
+      substitute(rows, h, band, x);
+      const double omega = s.OMEGA;
+      for (int k = 0; k < nz; ++k) {
+        real* const p = s.P.v.data() + sh.index(1, j, k + 1);
+        const double* const xk = x + k;
+        if (ny == 1) {
+          for (int i = 0; i < nx; ++i) p[i] = static_cast<real>(xk[i * nz]);
+          continue;
         }
-      substitute_slice(rows, h, band, x);
-      for (int i = 1; i <= nx; ++i)
-        for (int k = 1; k <= nz; ++k) {
-          const long c = sh.index(i, j, k);
-          const double xl = x[(i - 1) * nz + k - 1];
-          if (ny == 1) {
-            s.P[c] = static_cast<real>(xl);
-            continue;
-          }
-          const real pold = s.P[c];
-          const real pl = static_cast<real>(double(pold) * double(w) + double(s.OMEGA) * xl);
-          s.P[c] = pl;
+        for (int i = 0; i < nx; ++i) {
+          const real pold = p[i];
+          const real pl = static_cast<real>(double(pold) * double(w) + omega * xk[i * nz]);
+          p[i] = pl;
           const real change = static_cast<real>(std::fabs(double(pl) - double(pold)));
           if (change > dmax) dmax = change;
         }
+      }
     }
     if (ny == 1) return {iter, pressure_residual(s), 0, 0, true};
     if (s.TOL1 != 0 && dmax_prev != 0) {
