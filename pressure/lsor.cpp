@@ -168,12 +168,17 @@ int factor_slice(const Domain& s, int j, double* band) {
       const double* const src = ar + 1;
       const int count = last - r;
       int t = 0;
-      for (; t + 1 < count; t += 2) {  // two at a time: the loop control is half the cost
+      // Four at a time, every entry read before any is written: the compiler pairs them in
+      // vector operations whatever the rows' addresses.
+      for (; t + 3 < count; t += 4) {
         const double u0 = dst[t] - l * src[t], u1 = dst[t + 1] - l * src[t + 1];
+        const double u2 = dst[t + 2] - l * src[t + 2], u3 = dst[t + 3] - l * src[t + 3];
         dst[t] = u0;
         dst[t + 1] = u1;
+        dst[t + 2] = u2;
+        dst[t + 3] = u3;
       }
-      if (t < count) dst[t] -= l * src[t];
+      for (; t < count; ++t) dst[t] -= l * src[t];
     }
   }
   return 0;
