@@ -22,6 +22,11 @@ struct LsorOutcome {
 };
 
 // Solves the pressure equation in place in P; OMEGA is re-estimated when TOL1 is not zero.
+// Grids of one row and at most two layers relax x lines; the others relax x-z slices, each
+// eliminated once per solve, and with one row take the single slice's exact solution after
+// one iteration (DMAX is then the largest residual of the equations, in psi, divided by the
+// block's diagonal; THETA and RHO1 are zero). A zero pivot is a RunError naming step n and the
+// block.
 LsorOutcome solve_pressure_lsor(Domain& s, int n);
 // The not-converged message always; the converged one when n is the next message step.
 void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,

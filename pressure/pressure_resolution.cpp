@@ -27,9 +27,10 @@ double median(std::vector<double>& v, int n) {
 
 PressureResolution measure_pressure_resolution(Domain& s) {
   PressureResolution r;
-  // A grid of one x-line is solved exactly by every iteration: only across lines does the
-  // solve stop at TOL.
-  r.tolerance = s.NY * s.NZ > 1 ? double(s.TOL) : 0.0;
+  // A grid of one x line, or a cross-section solved as one x-z slice, is solved exactly by
+  // every iteration: only across lines or slices does the solve stop at TOL.
+  const bool exact = s.NY * s.NZ == 1 || (s.NY == 1 && pressure::solved_by_slices(s.NY, s.NZ));
+  r.tolerance = exact ? 0.0 : double(s.TOL);
   // A well's source term in some block (the microbial gas alone drives no flow through the
   // line: a shut-in core only relaxes towards equal pressures).
   bool wells = false;

@@ -10,6 +10,12 @@ namespace quelm::inline QUELM_PRECISION_NS::pressure {
 
 inline constexpr int kFaces = 6;  // west, east, south, north, top, bottom
 
+// Grids of more than one row or more than two layers solve the pressure equation by x-z slices
+// (J fixed) eliminated whole; the others by x lines.
+inline bool solved_by_slices(int ny, int nz) {
+  return ny > 1 || nz > 2;
+}
+
 // Fluid and rock-fluid properties of one block at its own start-of-step state.
 struct BlockProperties {
   real RSO = 0, MUO = 0, RSW = 0, MUW = 0, MUG = 0;
@@ -31,6 +37,13 @@ struct Work {
   // pivots W and the ratios Q, formed on a solve's first iteration and kept for the others
   // (the coefficients of a line do not change between iterations).
   std::vector<real> line_w, line_q;
+  // The band elimination of every x-z slice when the grid is solved by slices. A slice's rows
+  // are its blocks with the layer fastest, row (I-1) NZ + K-1, so the band's half-width is NZ;
+  // each row keeps 2 NZ + 1 entries, columns row - NZ to row + NZ: the multipliers left of the
+  // diagonal, the eliminated row right of it and the reciprocal pivot on it. Slice J starts at
+  // (J-1) NX NZ (2 NZ + 1). Formed on a solve's first iteration and kept for the others.
+  std::vector<double> slice_band;
+  std::vector<double> slice_x;  // one slice's right-hand side, then its solution (NX NZ)
   // The pressure-resolution measure's flowing faces, three per block at most: |P difference|
   // (psi), its steps of the real, the larger pressure (psia), and the steps reordered.
   std::vector<double> face_dp, face_steps, face_pmax, face_sorted;

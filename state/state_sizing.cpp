@@ -46,6 +46,9 @@ void size_state(Domain& s, int nx, int ny, int nz) {
   s.pressure_work.faces.assign(blocks, pressure::FaceCapture{});
   s.pressure_work.line_w.assign(blocks, real(0.0));
   s.pressure_work.line_q.assign(blocks, real(0.0));
+  const bool slices = pressure::solved_by_slices(ny, nz);
+  s.pressure_work.slice_band.assign(slices ? blocks * (2 * std::size_t(nz) + 1) : 0, 0.0);
+  s.pressure_work.slice_x.assign(slices ? std::size_t(nx) * std::size_t(nz) : 0, 0.0);
   for (std::vector<double>* f : {&s.pressure_work.face_dp, &s.pressure_work.face_steps,
                                  &s.pressure_work.face_pmax, &s.pressure_work.face_sorted})
     f->assign(3 * blocks, 0.0);
@@ -88,8 +91,10 @@ double state_bytes(int nx, int ny, int nz) {
                                ? blocks * (sizeof(microbial::SevenPointRow) + 7 * sizeof(double)) +
                                      3 * (blocks + 2 * half_band) * sizeof(double)
                                : 0.0;
+  const double slices =
+      pressure::solved_by_slices(ny, nz) ? blocks * (2.0 * double(nz) + 1.0) * sizeof(double) : 0;
   const double wells = double(kMaxWells) * (11.0 * double(nz) + 16.0) * sizeof(real);
-  return grids + work + band + iterative + wells;
+  return grids + work + band + iterative + slices + wells;
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -14,6 +14,7 @@ namespace {
 // face open, an injector's source term in block 1.
 std::unique_ptr<Domain> line(int nx, int nz, double p1, double dp) {
   auto s = std::make_unique<Domain>();
+  size_state(*s, nx, 1, nz);
   s->NX = nx;
   s->NY = 1;
   s->NZ = nz;
@@ -65,6 +66,7 @@ TEST(PressureResolution, WhatIsMeasuredAndWhatStaysSilent) {
        "median pressure difference between neighbouring blocks (1 psi): the solve may stop "
        "before the flow is resolved; set TOL below 0.1 psi"},
       {"two layers: TOL below the differences", 2, 1.0, 0.5f, true, 148, ""},
+      {"a cross-section solved as one slice ignores TOL", 3, 1.0, 5.0f, true, 247, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
