@@ -33,7 +33,7 @@ void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,
                         recordio::OutputUnit& report);
 
 // A(i) x(i-1) + d(i) x(i) + c(i) x(i+1) = r(i), i = 1..n (arrays 0-based here: a[0] and
-// c[n-1] are not referenced; 1 <= n <= 50). Returns 0, or the 1-based row of the first zero
+// c[n-1] are not referenced; 1 <= n <= kMaxNX). Returns 0, or the 1-based row of the first zero
 // pivot, in which case x is not written.
 int solve_tridiagonal(int n, const real* a, const real* d, const real* c, const real* r, real* x);
 // The elimination of solve_tridiagonal alone: pivots w and ratios q of the line; returns the
