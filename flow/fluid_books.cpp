@@ -17,7 +17,9 @@ inline real f(double v) {
 }  // namespace
 
 void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, BlockProperties& out) {
-  evaluate_block_properties(s, prepare_table_axes(s), s.shape.index(i, j, k), p, out);
+  const long c = s.shape.index(i, j, k);
+  evaluate_block_properties(s, prepare_table_axes(s), c, p, out);
+  out.CT = block_total_compressibility(s, c, out);
 }
 
 void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, real p,
@@ -26,6 +28,8 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, r
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
   const real pb = s.PBUB[c];
+  out.p = p;
+  out.pb = pb;
   // One scan per table at p serves all of its columns.
   const TablePoint at_o = locate_in_table(axes.oil_p, p);
   const UndersaturatedPoint at_ou = locate_undersaturated(at_o, pb, axes.oil_p);
@@ -52,7 +56,10 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, r
   out.cw = f(-(double(dbwdp) - double(out.BG) * drswdp) / out.BW);
   out.cg = f(-double(dbgdp) / out.BG);
   interpolate_at(at_g, g.P.data(), g.CR.data(), out.CR);
-  out.CT = block_total_compressibility(s, c, out);
+  // The viscosities at p, as the next pressure equation reads them.
+  interpolate_undersaturated_at(at_ou, s.MUOSLP, o.P.data(), o.MUO.data(), out.MUO);
+  interpolate_at(at_w, w.P.data(), w.MUW.data(), out.MUW);
+  interpolate_at(at_g, g.P.data(), g.MUG.data(), out.MUG);
 }
 
 real block_total_compressibility(const Domain& s, long c, const BlockProperties& props) {

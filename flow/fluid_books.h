@@ -10,7 +10,8 @@ namespace quelm::inline QUELM_PRECISION_NS {
 // BlockProperties: the state header (driver work area), where the sweep keeps one per block.
 struct TableAxes;
 void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, BlockProperties& out);
-// The same with the table abscissae prepared once for a sweep, for the block of index c.
+// The same with the table abscissae prepared once for a sweep, for the block of index c, without
+// the total compressibility CT (the sweep forms it with the new saturations).
 void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, real p,
                                BlockProperties& out);
 // SW cw + SG cg + SO co + CR with the block's current saturations.

@@ -22,10 +22,16 @@ real water_density(const Domain& s, real rsw, real bw) {
   return f((double(s.RHOG) * rsw + s.RHOW) / bw);
 }
 
-real pcow_at(const Domain& s, const TableAxes& axes, real sw) {
-  real pc = 0;
-  interpolate_at(locate_in_table(axes.sat_w, sw), s.rockfluid.SAT.data(), s.rockfluid.PCOW.data(),
-                 pc);
+// PCOW at sw into the block's place in w.pcow, with KRW there for the next pressure equation.
+real pcow_at(Domain& s, const TableAxes& axes, real sw, long c) {
+  driver::Work& w = s.driver_work;
+  real pc = 0, kr = 0;
+  const TablePoint at = locate_in_table(axes.sat_w, sw);
+  interpolate_at(at, s.rockfluid.SAT.data(), s.rockfluid.PCOW.data(), pc);
+  interpolate_at(at, s.rockfluid.SAT.data(), s.rockfluid.KRW.data(), kr);
+  w.pcow[c] = pc;
+  w.krw[c] = kr;
+  w.pcow_sw[c] = sw;
   return pc;
 }
 
@@ -43,7 +49,9 @@ void update_saturations(Domain& s) {
   // pressure, and the water density from them, are evaluated once before it (they read nothing
   // the sweep changes before it reaches the block); PCOW follows each block's SW and is
   // refreshed when the sweep gives the block its new SW (an unvisited neighbour still shows its
-  // start-of-sweep value).
+  // start-of-sweep value). The rock compressibility at the start-of-step pressure is the one
+  // the last sweep read where that sweep's new pressure is this one bit for bit, and so is
+  // PCOW at an unchanged SW.
   const TableAxes axes = prepare_table_axes(s);
   std::vector<BlockProperties>& props = w.props;
   // Each block's index is formed once and serves every array (all share the state's shape).
@@ -54,11 +62,21 @@ void update_saturations(Domain& s) {
       const long c0 = sh.index(1, j, k);
       for (long c = c0; c < c0 + s.NX; ++c) {
         BlockProperties& pr = props[c];
+        const real po = s.POLD[c];
+        if (w.props_formed && same_bits(pr.p, po)) {
+          w.cr_old[c] = pr.CR;
+        } else {
+          real cr_old = 0;
+          interpolate_at(locate_in_table(axes.gas_p, po), s.gas.P.data(), s.gas.CR.data(), cr_old);
+          w.cr_old[c] = cr_old;
+        }
         evaluate_block_properties(s, axes, c, s.P[c], pr);
         w.water_density[c] = water_density(s, pr.RSW, pr.BW);
-        w.pcow[c] = pcow_at(s, axes, s.SW[c]);
+        const real sw = s.SW[c];
+        if (!w.pcow_formed || !same_bits(w.pcow_sw[c], sw)) pcow_at(s, axes, sw, c);
       }
     }
+  w.props_formed = w.pcow_formed = true;
 
   const double delt = s.DELT;
   const double grav = s.GRAV;
@@ -69,8 +87,7 @@ void update_saturations(Domain& s) {
         // 1. Properties at the new pressure; rock compressibility at the old one.
         const real po = s.POLD[c], pn = s.P[c];
         const BlockProperties& pr = props[c];
-        real cr_old = 0;
-        interpolate_at(locate_in_table(axes.gas_p, po), s.gas.P.data(), s.gas.CR.data(), cr_old);
+        const real cr_old = w.cr_old[c];
         const real bon = pr.BO, bwn = pr.BW, bgn = pr.BG;
 
         // 2. Pore volume at the new pressure.
@@ -120,8 +137,7 @@ void update_saturations(Domain& s) {
 
         // 7. Capillary-gravity corrections of the water potential to each neighbour.
         const real rw = w.water_density[c];
-        const real pc = pcow_at(s, axes, sw);
-        w.pcow[c] = pc;
+        const real pc = pcow_at(s, axes, sw, c);
         const double elev = s.ELEV[c];
         auto head = [&](long n) {
           return f((double(s.ELEV[n]) - elev) * (double(rw) + w.water_density[n]) * grav - pc +
@@ -245,10 +261,20 @@ void track_bubble_points(Domain& s) {
         real pe = s.P[c];
         if (s.PBUB[c] < pe) pe = s.PBUB[c];
         real bo = 0, rs = 0, bg = 0;
-        const TablePoint at_pe = locate_in_table(axes.oil_p, pe);
-        interpolate_at(at_pe, o.P.data(), o.BO.data(), bo);
-        interpolate_at(at_pe, o.P.data(), o.RSO.data(), rs);
-        interpolate_at(locate_in_table(axes.gas_p, pe), s.gas.P.data(), s.gas.BG.data(), bg);
+        // A block the sweep evaluated at this pressure, at or below its bubble point then, has
+        // these saturated values already.
+        const BlockProperties& pr = s.driver_work.props[c];
+        if (s.driver_work.props_formed && same_bits(pr.p, pe) && pr.p <= pr.pb && o.n > 0 &&
+            s.gas.n > 0) {
+          bo = pr.BO;
+          rs = pr.RSO;
+          bg = pr.BG;
+        } else {
+          const TablePoint at_pe = locate_in_table(axes.oil_p, pe);
+          interpolate_at(at_pe, o.P.data(), o.BO.data(), bo);
+          interpolate_at(at_pe, o.P.data(), o.RSO.data(), rs);
+          interpolate_at(locate_in_table(axes.gas_p, pe), s.gas.P.data(), s.gas.BG.data(), bg);
+        }
         const real so = s.SO[c];
         if (so == 0) continue;
         // The solution ratio the oil would have with all the free gas dissolved, and the

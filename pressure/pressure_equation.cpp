@@ -46,6 +46,8 @@ real face_transmissibility(const Domain& s, int f, long c, long tx, long ty) {
 
 // Properties at the block's own pressure and saturations. They depend on nothing but the
 // block's state, so one evaluation serves the block and every face that sees it as neighbour.
+// What the last saturation sweep read at this very pressure (and bubble point, where the oil is
+// undersaturated) and SW, bit for bit, is taken from it.
 void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, BlockProperties& b) {
   const real p = s.P[c];
   const real pb = s.PBUB[c];
@@ -53,25 +55,51 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, B
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
   const RockFluidTable& rf = s.rockfluid;
+  const driver::Work& dw = s.driver_work;
+  const quelm::BlockProperties& swept = dw.props[c];
+  const bool same_p = dw.props_formed && same_bits(swept.p, p);
   // One scan per abscissa and argument serves every column read there.
-  const UndersaturatedPoint at_po =
-      locate_undersaturated(locate_in_table(axes.oil_p, p), pb, axes.oil_p);
-  const TablePoint at_pw = locate_in_table(axes.water_p, p);
-  const TablePoint at_sw = locate_in_table(axes.sat_w, s.SW[c]);
+  if (same_p && o.n > 0 && (same_bits(swept.pb, pb) || (p <= pb && swept.p <= swept.pb))) {
+    b.RSO = swept.RSO;
+    b.MUO = swept.MUO;
+  } else {
+    const UndersaturatedPoint at_po =
+        locate_undersaturated(locate_in_table(axes.oil_p, p), pb, axes.oil_p);
+    interpolate_undersaturated_at(at_po, s.RSOSLP, o.P.data(), o.RSO.data(), b.RSO);
+    interpolate_undersaturated_at(at_po, s.MUOSLP, o.P.data(), o.MUO.data(), b.MUO);
+  }
+  if (same_p && w.n > 0) {
+    b.RSW = swept.RSW;
+    b.MUW = swept.MUW;
+  } else {
+    const TablePoint at_pw = locate_in_table(axes.water_p, p);
+    interpolate_at(at_pw, w.P.data(), w.RSW.data(), b.RSW);
+    interpolate_at(at_pw, w.P.data(), w.MUW.data(), b.MUW);
+  }
+  if (same_p && g.n > 0)
+    b.MUG = swept.MUG;
+  else
+    interpolate_at(locate_in_table(axes.gas_p, p), g.P.data(), g.MUG.data(), b.MUG);
+  if (dw.pcow_formed && rf.n > 0 && same_bits(dw.pcow_sw[c], s.SW[c])) {
+    b.PCOW = dw.pcow[c];
+    b.KRW = dw.krw[c];
+  } else {
+    const TablePoint at_sw = locate_in_table(axes.sat_w, s.SW[c]);
+    interpolate_at(at_sw, rf.SAT.data(), rf.PCOW.data(), b.PCOW);
+    interpolate_at(at_sw, rf.SAT.data(), rf.KRW.data(), b.KRW);
+  }
   const TablePoint at_sg = locate_in_table(axes.sat_g, s.SG[c]);
-  interpolate_undersaturated_at(at_po, s.RSOSLP, o.P.data(), o.RSO.data(), b.RSO);
-  interpolate_undersaturated_at(at_po, s.MUOSLP, o.P.data(), o.MUO.data(), b.MUO);
-  interpolate_at(at_pw, w.P.data(), w.RSW.data(), b.RSW);
-  interpolate_at(at_pw, w.P.data(), w.MUW.data(), b.MUW);
-  interpolate_at(locate_in_table(axes.gas_p, p), g.P.data(), g.MUG.data(), b.MUG);
-  interpolate_at(at_sw, rf.SAT.data(), rf.PCOW.data(), b.PCOW);
   interpolate_at(at_sg, rf.SAT.data(), rf.PCGO.data(), b.PCGO);
   // Relative permeabilities at the block's own saturations; each face picks the upstream one.
   interpolate_at(locate_in_table(axes.sat_o, s.SO[c]), rf.SAT.data(), rf.KRO.data(), b.KRO);
-  interpolate_at(at_sw, rf.SAT.data(), rf.KRW.data(), b.KRW);
   interpolate_at(at_sg, rf.SAT.data(), rf.KRG.data(), b.KRG);
   b.RHOOB = static_cast<real>((double(s.RHOG) * double(b.RSO) + double(s.RHOO)) / double(s.BOB[c]));
-  b.RHOWB = static_cast<real>((double(s.RHOG) * double(b.RSW) + double(s.RHOW)) / double(s.BWB[c]));
+  // The sweep's water density used the same RSW and BW.
+  if (same_p && w.n > 0 && same_bits(s.BWB[c], swept.BW))
+    b.RHOWB = dw.water_density[c];
+  else
+    b.RHOWB =
+        static_cast<real>((double(s.RHOG) * double(b.RSW) + double(s.RHOW)) / double(s.BWB[c]));
   b.RHOGB = static_cast<real>(double(s.RHOG) / double(s.BGB[c]));
 }
 
