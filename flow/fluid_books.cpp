@@ -62,21 +62,6 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, r
   interpolate_at(at_g, g.P.data(), g.MUG.data(), out.MUG);
 }
 
-real block_total_compressibility(const Domain& s, long c, const BlockProperties& props) {
-  return f(double(s.SW[c]) * props.cw + double(s.SG[c]) * props.cg + double(s.SO[c]) * props.co +
-           double(props.CR));
-}
-
-void add_block_to_sums(Domain& s, long c, real rso, real rsw) {
-  const double vp = s.VP[c];
-  const real a = f(double(s.SO[c]) / s.BOB[c]);
-  const real b = f(double(s.SW[c]) / s.BWB[c]);
-  s.SUMO = f(s.SUMO + vp * a);
-  s.SUMW = f(s.SUMW + vp * b);
-  s.SUMFG = f(s.SUMFG + double(s.SG[c]) * vp / s.BGB[c]);
-  s.SUMDG = f(s.SUMDG + (double(rsw) * b + double(rso) * a) * vp);
-}
-
 void compute_initial_fluids_in_place(Domain& s) {
   s.SUMO = s.SUMW = s.SUMFG = s.SUMDG = 0;
   s.VPTOT = 0;
@@ -149,22 +134,31 @@ void update_fluids_in_place(Domain& s) {
 void accumulate_step_totals(Domain& s, real deltlast, real cbbl) {
   const real d = deltlast;
   const real fd = f(double(cbbl) * d);
-  s.PAVGPREV = s.PAVG = 0;
-  s.DNP = s.DWP = s.DGP = s.DWI = s.DGI = 0;
+  // The sums run in locals (each rounded as it is stored) and are stored once.
+  real pavgprev = 0, pavg = 0, dnp = 0, dwp = 0, dgp = 0, dwi = 0, dgi = 0;
   for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int i = 1; i <= s.NX; ++i) {
-        const double vp = s.VP(i, j, k);
-        s.PAVGPREV = f(s.PAVGPREV + double(s.POLD(i, j, k)) * vp);
-        s.PAVG = f(s.PAVG + vp * s.P(i, j, k));
-        const double qob = s.QOB(i, j, k), qwb = s.QWB(i, j, k), qgb = s.QGB(i, j, k);
-        s.DNP = f(s.DNP + qob * fd);
-        if (qwb > 0) s.DWP = f(s.DWP + qwb * fd);
-        if (qwb < 0) s.DWI = f(s.DWI - qwb * fd);
-        if (qgb > 0) s.DGP = f(s.DGP + qgb * d);
+    for (int j = 1; j <= s.NY; ++j) {
+      const long c0 = s.shape.index(1, j, k);  // the x line's blocks follow one another
+      for (long c = c0; c < c0 + s.NX; ++c) {
+        const double vp = s.VP[c];
+        pavgprev = f(pavgprev + double(s.POLD[c]) * vp);
+        pavg = f(pavg + vp * s.P[c]);
+        const double qob = s.QOB[c], qwb = s.QWB[c], qgb = s.QGB[c];
+        dnp = f(dnp + qob * fd);
+        if (qwb > 0) dwp = f(dwp + qwb * fd);
+        if (qwb < 0) dwi = f(dwi - qwb * fd);
+        if (qgb > 0) dgp = f(dgp + qgb * d);
         // A negative gas term is injection or microbial gas generation; kept negative.
-        if (qgb < 0) s.DGI = f(s.DGI + qgb * d);
+        if (qgb < 0) dgi = f(dgi + qgb * d);
       }
+    }
+  s.PAVGPREV = pavgprev;
+  s.PAVG = pavg;
+  s.DNP = dnp;
+  s.DWP = dwp;
+  s.DGP = dgp;
+  s.DWI = dwi;
+  s.DGI = dgi;
   const double milli = double(real(0.001));
   s.CUMO = f(double(s.CUMO) + s.DNP);
   s.CUMW = f(double(s.CUMW) + s.DWP);

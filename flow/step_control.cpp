@@ -28,13 +28,15 @@ void measure_step_changes(Domain& s) {
     if (std::fabs(change) > std::fabs(double(kept))) kept = static_cast<real>(change);
   };
   for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int i = 1; i <= s.NX; ++i) {
-        keep(dp, s.P(i, j, k), s.POLD(i, j, k));
-        keep(dso, s.SO(i, j, k), s.SOOLD(i, j, k));
-        keep(dsw, s.SW(i, j, k), s.SWOLD(i, j, k));
-        keep(dsg, s.SG(i, j, k), s.SGOLD(i, j, k));
+    for (int j = 1; j <= s.NY; ++j) {
+      const long c0 = s.shape.index(1, j, k);  // the x line's blocks follow one another
+      for (long c = c0; c < c0 + s.NX; ++c) {
+        keep(dp, s.P[c], s.POLD[c]);
+        keep(dso, s.SO[c], s.SOOLD[c]);
+        keep(dsw, s.SW[c], s.SWOLD[c]);
+        keep(dsg, s.SG[c], s.SGOLD[c]);
       }
+    }
   s.DPCHG = std::fabs(dp);
   s.DSCHG = std::fabs(dso);
   if (std::fabs(dsg) > s.DSCHG) s.DSCHG = std::fabs(dsg);
