@@ -30,23 +30,30 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, r
   const real pb = s.PBUB[c];
   out.p = p;
   out.pb = pb;
-  // One scan per table at p serves all of its columns.
+  // One scan per table at p serves all of its columns (the viscosities are read for the next
+  // pressure equation).
   const TablePoint at_o = locate_in_table(axes.oil_p, p);
   const UndersaturatedPoint at_ou = locate_undersaturated(at_o, pb, axes.oil_p);
   const TablePoint at_w = locate_in_table(axes.water_p, p);
   const TablePoint at_g = locate_in_table(axes.gas_p, p);
-  interpolate_undersaturated_at(at_ou, s.RSOSLP, o.P.data(), o.RSO.data(), out.RSO);
-  interpolate_at(at_w, w.P.data(), w.RSW.data(), out.RSW);
-  interpolate_undersaturated_at(at_ou, s.BOSLP, o.P.data(), o.BO.data(), out.BO);
-  interpolate_at(at_w, w.P.data(), w.BW.data(), out.BW);
-  interpolate_at(at_g, g.P.data(), g.BG.data(), out.BG);
-
   real dbodp = 0, drsodp = 0, dbwdp = 0, drswdp = 0, dbgdp = 0;
-  interpolate_at(at_o, o.P.data(), o.DBODP.data(), dbodp);
-  interpolate_at(at_o, o.P.data(), o.DRSODP.data(), drsodp);
-  interpolate_at(at_w, w.P.data(), w.DBWDP.data(), dbwdp);
-  interpolate_at(at_w, w.P.data(), w.DRSWDP.data(), drswdp);
-  interpolate_at(at_g, g.P.data(), g.DBGDP.data(), dbgdp);
+  if (!at_ou.above) {
+    // Saturated oil: every oil column is the plain table at p.
+    interpolate_columns_at(
+        at_o, {o.RSO.data(), o.BO.data(), o.MUO.data(), o.DBODP.data(), o.DRSODP.data()},
+        {&out.RSO, &out.BO, &out.MUO, &dbodp, &drsodp});
+  } else {
+    interpolate_undersaturated_at(at_ou, s.RSOSLP, o.P.data(), o.RSO.data(), out.RSO);
+    interpolate_undersaturated_at(at_ou, s.BOSLP, o.P.data(), o.BO.data(), out.BO);
+    interpolate_undersaturated_at(at_ou, s.MUOSLP, o.P.data(), o.MUO.data(), out.MUO);
+    if (!(pb < p))
+      interpolate_columns_at(at_o, {o.DBODP.data(), o.DRSODP.data()}, {&dbodp, &drsodp});
+  }
+  interpolate_columns_at(at_w,
+                         {w.RSW.data(), w.BW.data(), w.DBWDP.data(), w.DRSWDP.data(), w.MUW.data()},
+                         {&out.RSW, &out.BW, &dbwdp, &drswdp, &out.MUW});
+  interpolate_columns_at(at_g, {g.BG.data(), g.DBGDP.data(), g.CR.data(), g.MUG.data()},
+                         {&out.BG, &dbgdp, &out.CR, &out.MUG});
   // Undersaturated oil follows the straight lines above the bubble point.
   if (pb < p) {
     dbodp = s.BOSLP;
@@ -55,11 +62,6 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, r
   out.co = f(-(double(dbodp) - double(out.BG) * drsodp) / out.BO);
   out.cw = f(-(double(dbwdp) - double(out.BG) * drswdp) / out.BW);
   out.cg = f(-double(dbgdp) / out.BG);
-  interpolate_at(at_g, g.P.data(), g.CR.data(), out.CR);
-  // The viscosities at p, as the next pressure equation reads them.
-  interpolate_undersaturated_at(at_ou, s.MUOSLP, o.P.data(), o.MUO.data(), out.MUO);
-  interpolate_at(at_w, w.P.data(), w.MUW.data(), out.MUW);
-  interpolate_at(at_g, g.P.data(), g.MUG.data(), out.MUG);
 }
 
 void compute_initial_fluids_in_place(Domain& s) {

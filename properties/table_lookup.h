@@ -9,8 +9,8 @@ namespace quelm::inline QUELM_PRECISION_NS {
 // Piecewise-linear look-up of column y over abscissa x (n entries) at v, stored into result.
 void interpolate_table(const real* x, const real* y, int n, real v, real& result);
 // The same below the bubble point pb; a straight line of the given slope above it.
-void interpolate_undersaturated(real pb, real slope, const real* x, const real* y, int n,
-                                real v, real& result);
+void interpolate_undersaturated(real pb, real slope, const real* x, const real* y, int n, real v,
+                                real& result);
 
 // Where a look-up at v falls in a table of n rows over abscissa x. The place depends on the
 // abscissa and v alone, so one scan serves every column that shares the abscissa.
@@ -86,6 +86,29 @@ inline void interpolate_at(const TablePoint& at, const real* x, const real* y, r
   (void)x;
   const double dy = double(y[i]) - double(y[i - 1]);
   result = static_cast<real>((dy * at.dv) / at.dx + double(y[i - 1]));
+}
+
+// interpolate_at for several columns at one place: the place's cases are told apart once.
+template <int N>
+inline void interpolate_columns_at(const TablePoint& at, const real* const (&y)[N],
+                                   real* const (&result)[N]) {
+  if (at.n <= 0) return;
+  const int i = at.row;
+  if (i == at.n) {
+#pragma GCC unroll 8
+    for (int m = 0; m < N; ++m) *result[m] = y[m][at.n - 1];
+    return;
+  }
+  if (at.flat) {
+#pragma GCC unroll 8
+    for (int m = 0; m < N; ++m) *result[m] = y[m][i - 1];
+    return;
+  }
+#pragma GCC unroll 8
+  for (int m = 0; m < N; ++m) {
+    const double dy = double(y[m][i]) - double(y[m][i - 1]);
+    *result[m] = static_cast<real>((dy * at.dv) / at.dx + double(y[m][i - 1]));
+  }
 }
 
 // An abscissa prepared for a sweep of look-ups. Whether it is nondecreasing is checked once;
