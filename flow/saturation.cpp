@@ -23,12 +23,11 @@ real water_density(const Domain& s, real rsw, real bw) {
 }
 
 // PCOW at sw into the block's place in w.pcow, with KRW there for the next pressure equation.
-real pcow_at(Domain& s, const TableAxes& axes, real sw, long c) {
+inline real pcow_at(Domain& s, const TableAxes& axes, real sw, long c) {
   driver::Work& w = s.driver_work;
   real pc = 0, kr = 0;
-  const TablePoint at = locate_in_table(axes.sat_w, sw);
-  interpolate_at(at, s.rockfluid.SAT.data(), s.rockfluid.PCOW.data(), pc);
-  interpolate_at(at, s.rockfluid.SAT.data(), s.rockfluid.KRW.data(), kr);
+  interpolate_columns_at(locate_in_table(axes.sat_w, sw),
+                         {s.rockfluid.PCOW.data(), s.rockfluid.KRW.data()}, {&pc, &kr});
   w.pcow[c] = pc;
   w.krw[c] = kr;
   w.pcow_sw[c] = sw;

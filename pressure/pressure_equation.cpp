@@ -88,11 +88,10 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, B
     interpolate_at(at_sw, rf.SAT.data(), rf.PCOW.data(), b.PCOW);
     interpolate_at(at_sw, rf.SAT.data(), rf.KRW.data(), b.KRW);
   }
-  const TablePoint at_sg = locate_in_table(axes.sat_g, s.SG[c]);
-  interpolate_at(at_sg, rf.SAT.data(), rf.PCGO.data(), b.PCGO);
   // Relative permeabilities at the block's own saturations; each face picks the upstream one.
+  interpolate_columns_at(locate_in_table(axes.sat_g, s.SG[c]), {rf.PCGO.data(), rf.KRG.data()},
+                         {&b.PCGO, &b.KRG});
   interpolate_at(locate_in_table(axes.sat_o, s.SO[c]), rf.SAT.data(), rf.KRO.data(), b.KRO);
-  interpolate_at(at_sg, rf.SAT.data(), rf.KRG.data(), b.KRG);
   b.RHOOB = static_cast<real>((double(s.RHOG) * double(b.RSO) + double(s.RHOO)) / double(s.BOB[c]));
   // The sweep's water density used the same RSW and BW.
   if (same_p && w.n > 0 && same_bits(s.BWB[c], swept.BW))
