@@ -34,8 +34,8 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, r
   // pressure equation).
   const TablePoint at_o = locate_in_table(axes.oil_p, p);
   const UndersaturatedPoint at_ou = locate_undersaturated(at_o, pb, axes.oil_p);
-  const TablePoint at_w = locate_in_table(axes.water_p, p);
-  const TablePoint at_g = locate_in_table(axes.gas_p, p);
+  const TablePoint at_w = axes.water_p_is_oil_p ? at_o : locate_in_table(axes.water_p, p);
+  const TablePoint at_g = axes.gas_p_is_oil_p ? at_o : locate_in_table(axes.gas_p, p);
   real dbodp = 0, drsodp = 0, dbwdp = 0, drswdp = 0, dbgdp = 0;
   if (!at_ou.above) {
     // Saturated oil: every oil column is the plain table at p.

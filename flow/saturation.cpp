@@ -272,7 +272,8 @@ void track_bubble_points(Domain& s) {
           const TablePoint at_pe = locate_in_table(axes.oil_p, pe);
           interpolate_at(at_pe, o.P.data(), o.BO.data(), bo);
           interpolate_at(at_pe, o.P.data(), o.RSO.data(), rs);
-          interpolate_at(locate_in_table(axes.gas_p, pe), s.gas.P.data(), s.gas.BG.data(), bg);
+          interpolate_at(axes.gas_p_is_oil_p ? at_pe : locate_in_table(axes.gas_p, pe),
+                         s.gas.P.data(), s.gas.BG.data(), bg);
         }
         const real so = s.SO[c];
         if (so == 0) continue;

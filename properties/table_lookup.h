@@ -167,16 +167,28 @@ struct TableAxes {
   TableAxis oil_p, water_p, gas_p;
   TableAxis sat_w, sat_g, sat_o;  // the saturation abscissa, one guess per phase
   TableAxis oil_rso;              // RSO as abscissa: the inverse bubble-point look-up
+  // The water and the gas table have the oil table's pressures, bit for bit: a place found in
+  // the oil table is the place in them too.
+  bool water_p_is_oil_p = false, gas_p_is_oil_p = false;
 };
+inline bool same_abscissa(const TableAxis& a, const TableAxis& b) {
+  if (a.n != b.n) return false;
+  for (int i = 0; i < a.n; ++i)
+    if (!same_bits(a.x[i], b.x[i])) return false;
+  return true;
+}
 inline TableAxes prepare_table_axes(const Domain& s) {
   const TableAxis sat = prepare_axis(s.rockfluid.SAT.data(), s.rockfluid.n);
-  return {prepare_axis(s.oil.P.data(), s.oil.n),
-          prepare_axis(s.water.P.data(), s.water.n),
-          prepare_axis(s.gas.P.data(), s.gas.n),
-          sat,
-          sat,
-          sat,
-          prepare_axis(s.oil.RSO.data(), s.oil.n)};
+  TableAxes axes{prepare_axis(s.oil.P.data(), s.oil.n),
+                 prepare_axis(s.water.P.data(), s.water.n),
+                 prepare_axis(s.gas.P.data(), s.gas.n),
+                 sat,
+                 sat,
+                 sat,
+                 prepare_axis(s.oil.RSO.data(), s.oil.n)};
+  axes.water_p_is_oil_p = same_abscissa(axes.water_p, axes.oil_p);
+  axes.gas_p_is_oil_p = same_abscissa(axes.gas_p, axes.oil_p);
+  return axes;
 }
 
 // The place of an oil look-up at at_v.v with bubble point pb: below it the plain place, above
