@@ -58,47 +58,62 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, B
   const driver::Work& dw = s.driver_work;
   const quelm::BlockProperties& swept = dw.props[c];
   const bool same_p = dw.props_formed && same_bits(swept.p, p);
+  // The look-ups work in reals; one that finds no table leaves the value the block had.
+  real rso = static_cast<real>(b.RSO), muo = static_cast<real>(b.MUO);
+  real rsw = static_cast<real>(b.RSW), muw = static_cast<real>(b.MUW);
+  real mug = static_cast<real>(b.MUG), pcow = static_cast<real>(b.PCOW);
+  real pcgo = static_cast<real>(b.PCGO), kro = static_cast<real>(b.KRO);
+  real krw = static_cast<real>(b.KRW), krg = static_cast<real>(b.KRG);
   // One scan per abscissa and argument serves every column read there.
   if (same_p && o.n > 0 && (same_bits(swept.pb, pb) || (p <= pb && swept.p <= swept.pb))) {
-    b.RSO = swept.RSO;
-    b.MUO = swept.MUO;
+    rso = swept.RSO;
+    muo = swept.MUO;
   } else {
     const UndersaturatedPoint at_po =
         locate_undersaturated(locate_in_table(axes.oil_p, p), pb, axes.oil_p);
-    interpolate_undersaturated_at(at_po, s.RSOSLP, o.P.data(), o.RSO.data(), b.RSO);
-    interpolate_undersaturated_at(at_po, s.MUOSLP, o.P.data(), o.MUO.data(), b.MUO);
+    interpolate_undersaturated_at(at_po, s.RSOSLP, o.P.data(), o.RSO.data(), rso);
+    interpolate_undersaturated_at(at_po, s.MUOSLP, o.P.data(), o.MUO.data(), muo);
   }
   if (same_p && w.n > 0) {
-    b.RSW = swept.RSW;
-    b.MUW = swept.MUW;
+    rsw = swept.RSW;
+    muw = swept.MUW;
   } else {
     const TablePoint at_pw = locate_in_table(axes.water_p, p);
-    interpolate_at(at_pw, w.P.data(), w.RSW.data(), b.RSW);
-    interpolate_at(at_pw, w.P.data(), w.MUW.data(), b.MUW);
+    interpolate_at(at_pw, w.P.data(), w.RSW.data(), rsw);
+    interpolate_at(at_pw, w.P.data(), w.MUW.data(), muw);
   }
   if (same_p && g.n > 0)
-    b.MUG = swept.MUG;
+    mug = swept.MUG;
   else
-    interpolate_at(locate_in_table(axes.gas_p, p), g.P.data(), g.MUG.data(), b.MUG);
+    interpolate_at(locate_in_table(axes.gas_p, p), g.P.data(), g.MUG.data(), mug);
   if (dw.pcow_formed && rf.n > 0 && same_bits(dw.pcow_sw[c], s.SW[c])) {
-    b.PCOW = dw.pcow[c];
-    b.KRW = dw.krw[c];
+    pcow = dw.pcow[c];
+    krw = dw.krw[c];
   } else {
     const TablePoint at_sw = locate_in_table(axes.sat_w, s.SW[c]);
-    interpolate_at(at_sw, rf.SAT.data(), rf.PCOW.data(), b.PCOW);
-    interpolate_at(at_sw, rf.SAT.data(), rf.KRW.data(), b.KRW);
+    interpolate_at(at_sw, rf.SAT.data(), rf.PCOW.data(), pcow);
+    interpolate_at(at_sw, rf.SAT.data(), rf.KRW.data(), krw);
   }
   // Relative permeabilities at the block's own saturations; each face picks the upstream one.
   interpolate_columns_at(locate_in_table(axes.sat_g, s.SG[c]), {rf.PCGO.data(), rf.KRG.data()},
-                         {&b.PCGO, &b.KRG});
-  interpolate_at(locate_in_table(axes.sat_o, s.SO[c]), rf.SAT.data(), rf.KRO.data(), b.KRO);
-  b.RHOOB = static_cast<real>((double(s.RHOG) * double(b.RSO) + double(s.RHOO)) / double(s.BOB[c]));
+                         {&pcgo, &krg});
+  interpolate_at(locate_in_table(axes.sat_o, s.SO[c]), rf.SAT.data(), rf.KRO.data(), kro);
+  b.RSO = rso;
+  b.MUO = muo;
+  b.RSW = rsw;
+  b.MUW = muw;
+  b.MUG = mug;
+  b.PCOW = pcow;
+  b.PCGO = pcgo;
+  b.KRO = kro;
+  b.KRW = krw;
+  b.KRG = krg;
+  b.RHOOB = static_cast<real>((double(s.RHOG) * double(rso) + double(s.RHOO)) / double(s.BOB[c]));
   // The sweep's water density used the same RSW and BW.
   if (same_p && w.n > 0 && same_bits(s.BWB[c], swept.BW))
     b.RHOWB = dw.water_density[c];
   else
-    b.RHOWB =
-        static_cast<real>((double(s.RHOG) * double(b.RSW) + double(s.RHOW)) / double(s.BWB[c]));
+    b.RHOWB = static_cast<real>((double(s.RHOG) * double(rsw) + double(s.RHOW)) / double(s.BWB[c]));
   b.RHOGB = static_cast<real>(double(s.RHOG) / double(s.BGB[c]));
 }
 
