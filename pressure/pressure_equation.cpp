@@ -56,8 +56,7 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, B
   const GasTable& g = s.gas;
   const RockFluidTable& rf = s.rockfluid;
   const driver::Work& dw = s.driver_work;
-  const quelm::BlockProperties& swept = dw.props[c];
-  const bool same_p = dw.props_formed && same_bits(swept.p, p);
+  const quelm::BlockProperties* swept = dw.swept_at(c, p);
   // The look-ups work in reals; one that finds no table leaves the value the block had.
   real rso = static_cast<real>(b.RSO), muo = static_cast<real>(b.MUO);
   real rsw = static_cast<real>(b.RSW), muw = static_cast<real>(b.MUW);
@@ -65,28 +64,28 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, B
   real pcgo = static_cast<real>(b.PCGO), kro = static_cast<real>(b.KRO);
   real krw = static_cast<real>(b.KRW), krg = static_cast<real>(b.KRG);
   // One scan per abscissa and argument serves every column read there.
-  if (same_p && o.n > 0 && (same_bits(swept.pb, pb) || (p <= pb && swept.p <= swept.pb))) {
-    rso = swept.RSO;
-    muo = swept.MUO;
+  if (swept && o.n > 0 && same_oil_state(*swept, pb)) {
+    rso = swept->RSO;
+    muo = swept->MUO;
   } else {
     const UndersaturatedPoint at_po =
         locate_undersaturated(locate_in_table(axes.oil_p, p), pb, axes.oil_p);
     interpolate_undersaturated_at(at_po, s.RSOSLP, o.P.data(), o.RSO.data(), rso);
     interpolate_undersaturated_at(at_po, s.MUOSLP, o.P.data(), o.MUO.data(), muo);
   }
-  if (same_p && w.n > 0) {
-    rsw = swept.RSW;
-    muw = swept.MUW;
+  if (swept && w.n > 0) {
+    rsw = swept->RSW;
+    muw = swept->MUW;
   } else {
     const TablePoint at_pw = locate_in_table(axes.water_p, p);
     interpolate_at(at_pw, w.P.data(), w.RSW.data(), rsw);
     interpolate_at(at_pw, w.P.data(), w.MUW.data(), muw);
   }
-  if (same_p && g.n > 0)
-    mug = swept.MUG;
+  if (swept && g.n > 0)
+    mug = swept->MUG;
   else
     interpolate_at(locate_in_table(axes.gas_p, p), g.P.data(), g.MUG.data(), mug);
-  if (dw.pcow_formed && rf.n > 0 && same_bits(dw.pcow_sw[c], s.SW[c])) {
+  if (rf.n > 0 && dw.pcow_at(c, s.SW[c])) {
     pcow = dw.pcow[c];
     krw = dw.krw[c];
   } else {
@@ -110,7 +109,7 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, B
   b.KRG = krg;
   b.RHOOB = static_cast<real>((double(s.RHOG) * double(rso) + double(s.RHOO)) / double(s.BOB[c]));
   // The sweep's water density used the same RSW and BW.
-  if (same_p && w.n > 0 && same_bits(s.BWB[c], swept.BW))
+  if (swept && w.n > 0 && same_bits(s.BWB[c], swept->BW))
     b.RHOWB = dw.water_density[c];
   else
     b.RHOWB = static_cast<real>((double(s.RHOG) * double(rsw) + double(s.RHOW)) / double(s.BWB[c]));

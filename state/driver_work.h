@@ -19,6 +19,12 @@ struct BlockProperties {
   real p = 0, pb = 0;              // psia: the pressure and bubble point evaluated at
 };
 
+// Whether oil values evaluated with bubble point pr.pb stand for bubble point pb at the same
+// pressure: the same bubble point, or saturated oil (pressure at or below it) both times.
+inline bool same_oil_state(const BlockProperties& pr, real pb) {
+  return same_bits(pr.pb, pb) || (pr.p <= pb && pr.p <= pr.pb);
+}
+
 }  // namespace quelm::inline QUELM_PRECISION_NS
 
 namespace quelm::inline QUELM_PRECISION_NS::driver {
@@ -48,6 +54,15 @@ struct Work {
   std::vector<BlockProperties> props;
   bool pcow_formed = false;
   bool props_formed = false;
+
+  // The last sweep's properties of block c where it evaluated them at pressure p, bit for bit;
+  // null otherwise.
+  const BlockProperties* swept_at(long c, real p) const {
+    if (!props_formed || !same_bits(props[c].p, p)) return nullptr;
+    return &props[c];
+  }
+  // Whether the sweep's PCOW and KRW of block c were read at saturation sw, bit for bit.
+  bool pcow_at(long c, real sw) const { return pcow_formed && same_bits(pcow_sw[c], sw); }
 };
 
 }  // namespace quelm::inline QUELM_PRECISION_NS::driver
