@@ -232,10 +232,12 @@ void remove_isolated_gas(Domain& s) {
   const double trace = double(real(0.0001));
   const long sj = s.shape.ni, sk = s.shape.nij;  // index steps to the next row and layer
   auto held_gas = [&](long n) { return double(s.SGOLD[n]) > trace; };
-  for (int i = 1; i <= s.NX; ++i)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int k = 1; k <= s.NZ; ++k) {
-        const long c = s.shape.index(i, j, k);
+  // Each block reads only start-of-step gas and clears only its own: any order of the blocks
+  // gives the same result, and each x line's blocks follow one another.
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j) {
+      long c = s.shape.index(1, j, k);
+      for (int i = 1; i <= s.NX; ++i, ++c) {
         // Free gas of a block above its bubble point, whose pressure did not rise, with no
         // neighbour that held free gas at the start of the step has no source: it is cleared.
         if (!(s.P[c] <= s.POLD[c] && s.PBUB[c] <= s.P[c])) continue;
@@ -244,16 +246,18 @@ void remove_isolated_gas(Domain& s) {
                          (k > 1 && held_gas(c - sk)) || (k < s.NZ && held_gas(c + sk));
         if (!fed) s.SG[c] = 0;
       }
+    }
 }
 
 void track_bubble_points(Domain& s) {
   const OilTable& o = s.oil;
   const double trace = double(real(0.0001));
   const TableAxes axes = prepare_table_axes(s);
-  for (int i = 1; i <= s.NX; ++i)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int k = 1; k <= s.NZ; ++k) {
-        const long c = s.shape.index(i, j, k);
+  // Each block changes only its own bubble point: the blocks are taken line by line.
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j) {
+      const long c0 = s.shape.index(1, j, k);
+      for (long c = c0; c < c0 + s.NX; ++c) {
         const real sg = s.SG[c];
         if (!(double(sg) > trace)) continue;
         // Saturated properties at the lower of the pressure and the current bubble point.
@@ -282,6 +286,7 @@ void track_bubble_points(Domain& s) {
         const real rt = f(double(sg) * bo / (double(so) * bg) + rs);
         interpolate_at(locate_in_table(axes.oil_rso, rt), o.RSO.data(), o.P.data(), s.PBUB[c]);
       }
+    }
 }
 
 void write_old_new_listing(const Domain& s, recordio::OutputUnit& report) {
