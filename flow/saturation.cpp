@@ -173,9 +173,11 @@ void update_saturations(Domain& s) {
 
         // 9. Update listing values, with the start-of-step VP and factors still in place.
         driver::Work::UpdateBlock& cap = w.blocks[w.swept_blocks];
-        cap.i = i;
-        cap.j = j;
-        cap.k = k;
+        if (w.update_listing || w.compressibility_listing) {
+          cap.i = i;
+          cap.j = j;
+          cap.k = k;
+        }
         if (w.update_listing) {
           const double sgold = s.SGOLD[c];
           const real o_new = f(double(so) * vpn / bon), o_old = f(soold * vp / bob);

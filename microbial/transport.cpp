@@ -65,10 +65,12 @@ void build_transport_equations(Domain& s, int component) {
       long c = sh.index(1, j, k);
       for (int i = 1; i <= s.NX; ++i, ++c) {
         const long cc = c + component_offset;
-        if (!(s.PHIO[c] > 0)) throw_block_fault(s, "porosity PHIO not above zero", i, j, k);
+        // The nutrient's build of this step has checked the same porosities and saturations.
+        if (!reuse && !(s.PHIO[c] > 0))
+          throw_block_fault(s, "porosity PHIO not above zero", i, j, k);
         const real phi = s.PHIO[c] - s.PHIRED[c];
         const real sw = s.SW[c];
-        if (double(phi) * double(sw) == 0.0) {
+        if (!reuse && double(phi) * double(sw) == 0.0) {
           throw_block_fault(s, "zero water-filled porosity", i, j, k);
         }
         const real cnut = s.C[c];
