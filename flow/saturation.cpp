@@ -78,6 +78,11 @@ void update_saturations(Domain& s) {
   w.props_formed = w.pcow_formed = true;
 
   const double delt = s.DELT;
+  // The residual saturations and the pore-volume sum in locals: the sweep's stores could change
+  // them, as far as the compiler can tell. Each value is the same.
+  const real sor = s.SOR, swr = s.SWR;
+  const double max_so = 1.0 - double(swr), max_sw = 1.0 - double(sor);
+  real vptot = 0;
   const double grav = s.GRAV;
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j) {
@@ -92,7 +97,7 @@ void update_saturations(Domain& s) {
         // 2. Pore volume at the new pressure.
         const real vp = s.VP[c];
         const real vpn = f(((double(pn) - po) * cr_old + 1.0) * vp);
-        s.VPTOT = f(double(s.VPTOT) + vpn);
+        vptot = f(double(vptot) + vpn);
 
         // 3. Pressure differences, neighbour minus block; 0 where there is no neighbour.
         const bool has_w = i > 1, has_e = i<s.NX, has_s = j> 1, has_n = j < s.NY;
@@ -120,10 +125,10 @@ void update_saturations(Domain& s) {
         real so = f(((double(s.GO[c]) + fo - s.QOB[c]) * delt + soold * vp / bob) * bon / vpn);
 
         // 6. Limits, in this order; the oil saturation wins over the water when they overlap.
-        if (!(so > s.SOR)) so = s.SOR;
-        if (!(sw > s.SWR)) sw = s.SWR;
-        if (!(1.0 - double(s.SWR) > so)) so = f(1.0 - double(s.SWR));
-        if (!(1.0 - double(s.SOR) > sw)) sw = f(1.0 - double(s.SOR));
+        if (!(so > sor)) so = sor;
+        if (!(sw > swr)) sw = swr;
+        if (!(max_so > so)) so = f(max_so);
+        if (!(max_sw > sw)) sw = f(max_sw);
         real sg = f(1.0 - double(so) - sw);
         if (!(sg >= 0)) {
           sg = 0;
@@ -208,6 +213,7 @@ void update_saturations(Domain& s) {
         ++w.swept_blocks;
       }
     }
+  s.VPTOT = vptot;
 }
 
 void write_update_listing(const Domain& s, recordio::OutputUnit& report) {
