@@ -17,7 +17,9 @@ inline real f(double v) {
 }  // namespace
 
 void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, BlockProperties& out) {
-  evaluate_block_properties(s, prepare_table_axes(s), s.shape.index(i, j, k), p, out);
+  const long c = s.shape.index(i, j, k);
+  evaluate_block_properties(s, prepare_table_axes(s), c, p, out);
+  out.CT = block_total_compressibility(s, c, out);
 }
 
 void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, real p,
@@ -26,23 +28,32 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, r
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
   const real pb = s.PBUB[c];
-  // One scan per table at p serves all of its columns.
+  out.p = p;
+  out.pb = pb;
+  // One scan per table at p serves all of its columns (the viscosities are read for the next
+  // pressure equation).
   const TablePoint at_o = locate_in_table(axes.oil_p, p);
   const UndersaturatedPoint at_ou = locate_undersaturated(at_o, pb, axes.oil_p);
-  const TablePoint at_w = locate_in_table(axes.water_p, p);
-  const TablePoint at_g = locate_in_table(axes.gas_p, p);
-  interpolate_undersaturated_at(at_ou, s.RSOSLP, o.P.data(), o.RSO.data(), out.RSO);
-  interpolate_at(at_w, w.P.data(), w.RSW.data(), out.RSW);
-  interpolate_undersaturated_at(at_ou, s.BOSLP, o.P.data(), o.BO.data(), out.BO);
-  interpolate_at(at_w, w.P.data(), w.BW.data(), out.BW);
-  interpolate_at(at_g, g.P.data(), g.BG.data(), out.BG);
-
+  const TablePoint at_w = axes.water_p_is_oil_p ? at_o : locate_in_table(axes.water_p, p);
+  const TablePoint at_g = axes.gas_p_is_oil_p ? at_o : locate_in_table(axes.gas_p, p);
   real dbodp = 0, drsodp = 0, dbwdp = 0, drswdp = 0, dbgdp = 0;
-  interpolate_at(at_o, o.P.data(), o.DBODP.data(), dbodp);
-  interpolate_at(at_o, o.P.data(), o.DRSODP.data(), drsodp);
-  interpolate_at(at_w, w.P.data(), w.DBWDP.data(), dbwdp);
-  interpolate_at(at_w, w.P.data(), w.DRSWDP.data(), drswdp);
-  interpolate_at(at_g, g.P.data(), g.DBGDP.data(), dbgdp);
+  if (!at_ou.above) {
+    // Saturated oil: every oil column is the plain table at p.
+    interpolate_columns_at(
+        at_o, {o.RSO.data(), o.BO.data(), o.MUO.data(), o.DBODP.data(), o.DRSODP.data()},
+        {&out.RSO, &out.BO, &out.MUO, &dbodp, &drsodp});
+  } else {
+    interpolate_undersaturated_at(at_ou, s.RSOSLP, o.P.data(), o.RSO.data(), out.RSO);
+    interpolate_undersaturated_at(at_ou, s.BOSLP, o.P.data(), o.BO.data(), out.BO);
+    interpolate_undersaturated_at(at_ou, s.MUOSLP, o.P.data(), o.MUO.data(), out.MUO);
+    if (!(pb < p))
+      interpolate_columns_at(at_o, {o.DBODP.data(), o.DRSODP.data()}, {&dbodp, &drsodp});
+  }
+  interpolate_columns_at(at_w,
+                         {w.RSW.data(), w.BW.data(), w.DBWDP.data(), w.DRSWDP.data(), w.MUW.data()},
+                         {&out.RSW, &out.BW, &dbwdp, &drswdp, &out.MUW});
+  interpolate_columns_at(at_g, {g.BG.data(), g.DBGDP.data(), g.CR.data(), g.MUG.data()},
+                         {&out.BG, &dbgdp, &out.CR, &out.MUG});
   // Undersaturated oil follows the straight lines above the bubble point.
   if (pb < p) {
     dbodp = s.BOSLP;
@@ -51,23 +62,6 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, r
   out.co = f(-(double(dbodp) - double(out.BG) * drsodp) / out.BO);
   out.cw = f(-(double(dbwdp) - double(out.BG) * drswdp) / out.BW);
   out.cg = f(-double(dbgdp) / out.BG);
-  interpolate_at(at_g, g.P.data(), g.CR.data(), out.CR);
-  out.CT = block_total_compressibility(s, c, out);
-}
-
-real block_total_compressibility(const Domain& s, long c, const BlockProperties& props) {
-  return f(double(s.SW[c]) * props.cw + double(s.SG[c]) * props.cg + double(s.SO[c]) * props.co +
-           double(props.CR));
-}
-
-void add_block_to_sums(Domain& s, long c, real rso, real rsw) {
-  const double vp = s.VP[c];
-  const real a = f(double(s.SO[c]) / s.BOB[c]);
-  const real b = f(double(s.SW[c]) / s.BWB[c]);
-  s.SUMO = f(s.SUMO + vp * a);
-  s.SUMW = f(s.SUMW + vp * b);
-  s.SUMFG = f(s.SUMFG + double(s.SG[c]) * vp / s.BGB[c]);
-  s.SUMDG = f(s.SUMDG + (double(rsw) * b + double(rso) * a) * vp);
 }
 
 void compute_initial_fluids_in_place(Domain& s) {
@@ -142,22 +136,31 @@ void update_fluids_in_place(Domain& s) {
 void accumulate_step_totals(Domain& s, real deltlast, real cbbl) {
   const real d = deltlast;
   const real fd = f(double(cbbl) * d);
-  s.PAVGPREV = s.PAVG = 0;
-  s.DNP = s.DWP = s.DGP = s.DWI = s.DGI = 0;
+  // The sums run in locals (each rounded as it is stored) and are stored once.
+  real pavgprev = 0, pavg = 0, dnp = 0, dwp = 0, dgp = 0, dwi = 0, dgi = 0;
   for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int i = 1; i <= s.NX; ++i) {
-        const double vp = s.VP(i, j, k);
-        s.PAVGPREV = f(s.PAVGPREV + double(s.POLD(i, j, k)) * vp);
-        s.PAVG = f(s.PAVG + vp * s.P(i, j, k));
-        const double qob = s.QOB(i, j, k), qwb = s.QWB(i, j, k), qgb = s.QGB(i, j, k);
-        s.DNP = f(s.DNP + qob * fd);
-        if (qwb > 0) s.DWP = f(s.DWP + qwb * fd);
-        if (qwb < 0) s.DWI = f(s.DWI - qwb * fd);
-        if (qgb > 0) s.DGP = f(s.DGP + qgb * d);
+    for (int j = 1; j <= s.NY; ++j) {
+      const long c0 = s.shape.index(1, j, k);  // the x line's blocks follow one another
+      for (long c = c0; c < c0 + s.NX; ++c) {
+        const double vp = s.VP[c];
+        pavgprev = f(pavgprev + double(s.POLD[c]) * vp);
+        pavg = f(pavg + vp * s.P[c]);
+        const double qob = s.QOB[c], qwb = s.QWB[c], qgb = s.QGB[c];
+        dnp = f(dnp + qob * fd);
+        if (qwb > 0) dwp = f(dwp + qwb * fd);
+        if (qwb < 0) dwi = f(dwi - qwb * fd);
+        if (qgb > 0) dgp = f(dgp + qgb * d);
         // A negative gas term is injection or microbial gas generation; kept negative.
-        if (qgb < 0) s.DGI = f(s.DGI + qgb * d);
+        if (qgb < 0) dgi = f(dgi + qgb * d);
       }
+    }
+  s.PAVGPREV = pavgprev;
+  s.PAVG = pavg;
+  s.DNP = dnp;
+  s.DWP = dwp;
+  s.DGP = dgp;
+  s.DWI = dwi;
+  s.DGI = dgi;
   const double milli = double(real(0.001));
   s.CUMO = f(double(s.CUMO) + s.DNP);
   s.CUMW = f(double(s.CUMW) + s.DWP);

@@ -10,13 +10,26 @@ namespace quelm::inline QUELM_PRECISION_NS {
 // BlockProperties: the state header (driver work area), where the sweep keeps one per block.
 struct TableAxes;
 void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, BlockProperties& out);
-// The same with the table abscissae prepared once for a sweep, for the block of index c.
+// The same with the table abscissae prepared once for a sweep, for the block of index c, without
+// the total compressibility CT (the sweep forms it with the new saturations).
 void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, real p,
                                BlockProperties& out);
-// SW cw + SG cg + SO co + CR with the block's current saturations.
-real block_total_compressibility(const Domain& s, long c, const BlockProperties& props);
+// SW cw + SG cg + SO co + CR with the block's current saturations (inline, as the next one:
+// the saturation sweep calls both for every block).
+inline real block_total_compressibility(const Domain& s, long c, const BlockProperties& props) {
+  return static_cast<real>(double(s.SW[c]) * props.cw + double(s.SG[c]) * props.cg +
+                           double(s.SO[c]) * props.co + double(props.CR));
+}
 // The block of index c joins the fluids-in-place sums.
-void add_block_to_sums(Domain& s, long c, real rso, real rsw);
+inline void add_block_to_sums(Domain& s, long c, real rso, real rsw) {
+  const double vp = s.VP[c];
+  const real a = static_cast<real>(double(s.SO[c]) / s.BOB[c]);
+  const real b = static_cast<real>(double(s.SW[c]) / s.BWB[c]);
+  s.SUMO = static_cast<real>(s.SUMO + vp * a);
+  s.SUMW = static_cast<real>(s.SUMW + vp * b);
+  s.SUMFG = static_cast<real>(s.SUMFG + double(s.SG[c]) * vp / s.BGB[c]);
+  s.SUMDG = static_cast<real>(s.SUMDG + (double(rsw) * b + double(rso) * a) * vp);
+}
 void compute_initial_fluids_in_place(Domain& s);
 // The block-property lines (when the listing interval is not zero) and the layer and total
 // initial fluid volumes, as left by compute_initial_fluids_in_place.

@@ -22,10 +22,15 @@ real water_density(const Domain& s, real rsw, real bw) {
   return f((double(s.RHOG) * rsw + s.RHOW) / bw);
 }
 
-real pcow_at(const Domain& s, const TableAxes& axes, real sw) {
-  real pc = 0;
-  interpolate_at(locate_in_table(axes.sat_w, sw), s.rockfluid.SAT.data(), s.rockfluid.PCOW.data(),
-                 pc);
+// PCOW at sw into the block's place in w.pcow, with KRW there for the next pressure equation.
+inline real pcow_at(Domain& s, const TableAxes& axes, real sw, long c) {
+  driver::Work& w = s.driver_work;
+  real pc = 0, kr = 0;
+  interpolate_columns_at(locate_in_table(axes.sat_w, sw),
+                         {s.rockfluid.PCOW.data(), s.rockfluid.KRW.data()}, {&pc, &kr});
+  w.pcow[c] = pc;
+  w.krw[c] = kr;
+  w.pcow_sw[c] = sw;
   return pc;
 }
 
@@ -43,7 +48,9 @@ void update_saturations(Domain& s) {
   // pressure, and the water density from them, are evaluated once before it (they read nothing
   // the sweep changes before it reaches the block); PCOW follows each block's SW and is
   // refreshed when the sweep gives the block its new SW (an unvisited neighbour still shows its
-  // start-of-sweep value).
+  // start-of-sweep value). The rock compressibility at the start-of-step pressure is the one
+  // the last sweep read where that sweep's new pressure is this one bit for bit, and so is
+  // PCOW at an unchanged SW.
   const TableAxes axes = prepare_table_axes(s);
   std::vector<BlockProperties>& props = w.props;
   // Each block's index is formed once and serves every array (all share the state's shape).
@@ -54,13 +61,28 @@ void update_saturations(Domain& s) {
       const long c0 = sh.index(1, j, k);
       for (long c = c0; c < c0 + s.NX; ++c) {
         BlockProperties& pr = props[c];
+        const real po = s.POLD[c];
+        if (w.props_formed && same_bits(pr.p, po)) {
+          w.cr_old[c] = pr.CR;
+        } else {
+          real cr_old = 0;
+          interpolate_at(locate_in_table(axes.gas_p, po), s.gas.P.data(), s.gas.CR.data(), cr_old);
+          w.cr_old[c] = cr_old;
+        }
         evaluate_block_properties(s, axes, c, s.P[c], pr);
         w.water_density[c] = water_density(s, pr.RSW, pr.BW);
-        w.pcow[c] = pcow_at(s, axes, s.SW[c]);
+        const real sw = s.SW[c];
+        if (!w.pcow_formed || !same_bits(w.pcow_sw[c], sw)) pcow_at(s, axes, sw, c);
       }
     }
+  w.props_formed = w.pcow_formed = true;
 
   const double delt = s.DELT;
+  // The residual saturations and the pore-volume sum in locals: the sweep's stores could change
+  // them, as far as the compiler can tell. Each value is the same.
+  const real sor = s.SOR, swr = s.SWR;
+  const double max_so = 1.0 - double(swr), max_sw = 1.0 - double(sor);
+  real vptot = 0;
   const double grav = s.GRAV;
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j) {
@@ -69,14 +91,13 @@ void update_saturations(Domain& s) {
         // 1. Properties at the new pressure; rock compressibility at the old one.
         const real po = s.POLD[c], pn = s.P[c];
         const BlockProperties& pr = props[c];
-        real cr_old = 0;
-        interpolate_at(locate_in_table(axes.gas_p, po), s.gas.P.data(), s.gas.CR.data(), cr_old);
+        const real cr_old = w.cr_old[c];
         const real bon = pr.BO, bwn = pr.BW, bgn = pr.BG;
 
         // 2. Pore volume at the new pressure.
         const real vp = s.VP[c];
         const real vpn = f(((double(pn) - po) * cr_old + 1.0) * vp);
-        s.VPTOT = f(double(s.VPTOT) + vpn);
+        vptot = f(double(vptot) + vpn);
 
         // 3. Pressure differences, neighbour minus block; 0 where there is no neighbour.
         const bool has_w = i > 1, has_e = i<s.NX, has_s = j> 1, has_n = j < s.NY;
@@ -104,10 +125,10 @@ void update_saturations(Domain& s) {
         real so = f(((double(s.GO[c]) + fo - s.QOB[c]) * delt + soold * vp / bob) * bon / vpn);
 
         // 6. Limits, in this order; the oil saturation wins over the water when they overlap.
-        if (!(so > s.SOR)) so = s.SOR;
-        if (!(sw > s.SWR)) sw = s.SWR;
-        if (!(1.0 - double(s.SWR) > so)) so = f(1.0 - double(s.SWR));
-        if (!(1.0 - double(s.SOR) > sw)) sw = f(1.0 - double(s.SOR));
+        if (!(so > sor)) so = sor;
+        if (!(sw > swr)) sw = swr;
+        if (!(max_so > so)) so = f(max_so);
+        if (!(max_sw > sw)) sw = f(max_sw);
         real sg = f(1.0 - double(so) - sw);
         if (!(sg >= 0)) {
           sg = 0;
@@ -120,8 +141,7 @@ void update_saturations(Domain& s) {
 
         // 7. Capillary-gravity corrections of the water potential to each neighbour.
         const real rw = w.water_density[c];
-        const real pc = pcow_at(s, axes, sw);
-        w.pcow[c] = pc;
+        const real pc = pcow_at(s, axes, sw, c);
         const double elev = s.ELEV[c];
         auto head = [&](long n) {
           return f((double(s.ELEV[n]) - elev) * (double(rw) + w.water_density[n]) * grav - pc +
@@ -158,9 +178,11 @@ void update_saturations(Domain& s) {
 
         // 9. Update listing values, with the start-of-step VP and factors still in place.
         driver::Work::UpdateBlock& cap = w.blocks[w.swept_blocks];
-        cap.i = i;
-        cap.j = j;
-        cap.k = k;
+        if (w.update_listing || w.compressibility_listing) {
+          cap.i = i;
+          cap.j = j;
+          cap.k = k;
+        }
         if (w.update_listing) {
           const double sgold = s.SGOLD[c];
           const real o_new = f(double(so) * vpn / bon), o_old = f(soold * vp / bob);
@@ -191,6 +213,7 @@ void update_saturations(Domain& s) {
         ++w.swept_blocks;
       }
     }
+  s.VPTOT = vptot;
 }
 
 void write_update_listing(const Domain& s, recordio::OutputUnit& report) {
@@ -217,10 +240,12 @@ void remove_isolated_gas(Domain& s) {
   const double trace = double(real(0.0001));
   const long sj = s.shape.ni, sk = s.shape.nij;  // index steps to the next row and layer
   auto held_gas = [&](long n) { return double(s.SGOLD[n]) > trace; };
-  for (int i = 1; i <= s.NX; ++i)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int k = 1; k <= s.NZ; ++k) {
-        const long c = s.shape.index(i, j, k);
+  // Each block reads only start-of-step gas and clears only its own: any order of the blocks
+  // gives the same result, and each x line's blocks follow one another.
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j) {
+      long c = s.shape.index(1, j, k);
+      for (int i = 1; i <= s.NX; ++i, ++c) {
         // Free gas of a block above its bubble point, whose pressure did not rise, with no
         // neighbour that held free gas at the start of the step has no source: it is cleared.
         if (!(s.P[c] <= s.POLD[c] && s.PBUB[c] <= s.P[c])) continue;
@@ -229,26 +254,39 @@ void remove_isolated_gas(Domain& s) {
                          (k > 1 && held_gas(c - sk)) || (k < s.NZ && held_gas(c + sk));
         if (!fed) s.SG[c] = 0;
       }
+    }
 }
 
 void track_bubble_points(Domain& s) {
   const OilTable& o = s.oil;
   const double trace = double(real(0.0001));
   const TableAxes axes = prepare_table_axes(s);
-  for (int i = 1; i <= s.NX; ++i)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int k = 1; k <= s.NZ; ++k) {
-        const long c = s.shape.index(i, j, k);
+  // Each block changes only its own bubble point: the blocks are taken line by line.
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j) {
+      const long c0 = s.shape.index(1, j, k);
+      for (long c = c0; c < c0 + s.NX; ++c) {
         const real sg = s.SG[c];
         if (!(double(sg) > trace)) continue;
         // Saturated properties at the lower of the pressure and the current bubble point.
         real pe = s.P[c];
         if (s.PBUB[c] < pe) pe = s.PBUB[c];
         real bo = 0, rs = 0, bg = 0;
-        const TablePoint at_pe = locate_in_table(axes.oil_p, pe);
-        interpolate_at(at_pe, o.P.data(), o.BO.data(), bo);
-        interpolate_at(at_pe, o.P.data(), o.RSO.data(), rs);
-        interpolate_at(locate_in_table(axes.gas_p, pe), s.gas.P.data(), s.gas.BG.data(), bg);
+        // A block the sweep evaluated at this pressure, at or below its bubble point then, has
+        // these saturated values already.
+        const BlockProperties& pr = s.driver_work.props[c];
+        if (s.driver_work.props_formed && same_bits(pr.p, pe) && pr.p <= pr.pb && o.n > 0 &&
+            s.gas.n > 0) {
+          bo = pr.BO;
+          rs = pr.RSO;
+          bg = pr.BG;
+        } else {
+          const TablePoint at_pe = locate_in_table(axes.oil_p, pe);
+          interpolate_at(at_pe, o.P.data(), o.BO.data(), bo);
+          interpolate_at(at_pe, o.P.data(), o.RSO.data(), rs);
+          interpolate_at(axes.gas_p_is_oil_p ? at_pe : locate_in_table(axes.gas_p, pe),
+                         s.gas.P.data(), s.gas.BG.data(), bg);
+        }
         const real so = s.SO[c];
         if (so == 0) continue;
         // The solution ratio the oil would have with all the free gas dissolved, and the
@@ -256,6 +294,7 @@ void track_bubble_points(Domain& s) {
         const real rt = f(double(sg) * bo / (double(so) * bg) + rs);
         interpolate_at(locate_in_table(axes.oil_rso, rt), o.RSO.data(), o.P.data(), s.PBUB[c]);
       }
+    }
 }
 
 void write_old_new_listing(const Domain& s, recordio::OutputUnit& report) {

@@ -23,18 +23,25 @@ void choose_step_size(Domain& s) {
 void measure_step_changes(Domain& s) {
   // Signed changes of largest magnitude; a later block replaces one only when strictly larger.
   real dp = 0, dso = 0, dsw = 0, dsg = 0;
-  auto keep = [](real& kept, real now, real old) {
+  // The magnitude of each kept change is carried beside it.
+  double adp = 0, adso = 0, adsw = 0, adsg = 0;
+  auto keep = [](real& kept, double& magnitude, real now, real old) {
     const double change = double(now) - double(old);
-    if (std::fabs(change) > std::fabs(double(kept))) kept = static_cast<real>(change);
+    if (std::fabs(change) > magnitude) {
+      kept = static_cast<real>(change);
+      magnitude = std::fabs(double(kept));
+    }
   };
   for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int i = 1; i <= s.NX; ++i) {
-        keep(dp, s.P(i, j, k), s.POLD(i, j, k));
-        keep(dso, s.SO(i, j, k), s.SOOLD(i, j, k));
-        keep(dsw, s.SW(i, j, k), s.SWOLD(i, j, k));
-        keep(dsg, s.SG(i, j, k), s.SGOLD(i, j, k));
+    for (int j = 1; j <= s.NY; ++j) {
+      const long c0 = s.shape.index(1, j, k);  // the x line's blocks follow one another
+      for (long c = c0; c < c0 + s.NX; ++c) {
+        keep(dp, adp, s.P[c], s.POLD[c]);
+        keep(dso, adso, s.SO[c], s.SOOLD[c]);
+        keep(dsw, adsw, s.SW[c], s.SWOLD[c]);
+        keep(dsg, adsg, s.SG[c], s.SGOLD[c]);
       }
+    }
   s.DPCHG = std::fabs(dp);
   s.DSCHG = std::fabs(dso);
   if (std::fabs(dsg) > s.DSCHG) s.DSCHG = std::fabs(dsg);

@@ -13,6 +13,11 @@ void update_clogging(Domain& s) {
   const double dt = s.DELT;
   // Each block's index serves every array; the microbe's concentration lies NZ layers on.
   const long microbe_offset = s.NZ * s.shape.nij;
+  // The run's constants, read once (the loop's stores could change them, as far as the compiler
+  // can tell).
+  const double mumax = s.MUMAX, khalf = s.KHALF, kclog = s.KCLOG, rhomic = s.RHOMIC;
+  const double phithr = s.PHITHR, declexp = s.DECLEXP, kdeclog = s.KDECLOG, kdecay = s.KDECAY;
+  const double permfac = s.PERMFAC, gasnut = s.GASNUT, yield = s.YIELD;
   for (int k = 1; k <= s.NZ; ++k) {
     for (int j = 1; j <= s.NY; ++j) {
       const long c0 = s.shape.index(1, j, k);
@@ -22,25 +27,23 @@ void update_clogging(Domain& s) {
         real phi = phio - phired;
         const real cnut = s.C[c];
         // No growth without nutrient (0/0 when KHALF is 0).
-        const real mu = cnut == 0 ? 0
-                                  : static_cast<real>(double(cnut) * double(s.MUMAX) /
-                                                      (double(cnut) + double(s.KHALF)));
-        const double deposit = double(s.SW[c]) * double(s.C[c + microbe_offset]) * double(s.KCLOG);
+        const real mu =
+            cnut == 0 ? 0 : static_cast<real>(double(cnut) * mumax / (double(cnut) + khalf));
+        const double deposit = double(s.SW[c]) * double(s.C[c + microbe_offset]) * kclog;
         if (phired == 0) {
           // First deposition.
-          phired = static_cast<real>(deposit * dt * double(phi) / double(s.RHOMIC));
+          phired = static_cast<real>(deposit * dt * double(phi) / rhomic);
         } else {
-          const real e = static_cast<real>(std::max(double(phired) - double(s.PHITHR), 0.0));
-          const double decl = w.release_memo[c](double(phired) / double(phio), double(s.DECLEXP));
-          const real g = static_cast<real>(decl * double(s.KDECLOG) * dt * double(e));
+          const real e = static_cast<real>(std::max(double(phired) - phithr, 0.0));
+          const double decl = w.release_memo[c](double(phired) / double(phio), declexp);
+          const real g = static_cast<real>(decl * kdeclog * dt * double(e));
           // The declogged amount r DT is g, but at most all of it in one step.
-          const real r = g > 1 ? static_cast<real>(1.0 / dt)
-                               : static_cast<real>(decl * double(s.KDECLOG) * double(e));
-          phired =
-              static_cast<real>((deposit * double(phi) / double(s.RHOMIC) +
-                                 (double(mu) - double(s.KDECAY)) * double(phired) - double(r)) *
-                                    dt +
-                                double(phired));
+          const real r =
+              g > 1 ? static_cast<real>(1.0 / dt) : static_cast<real>(decl * kdeclog * double(e));
+          phired = static_cast<real>((deposit * double(phi) / rhomic +
+                                      (double(mu) - kdecay) * double(phired) - double(r)) *
+                                         dt +
+                                     double(phired));
           if (phired < 0) phired = 0;
         }
         // The open pore space never falls below 37 % of the as-read porosity.
@@ -48,7 +51,7 @@ void update_clogging(Domain& s) {
         if (double(phired) > cap) phired = static_cast<real>(cap);
         phi = phio - phired;
 
-        s.KFAC[c] = static_cast<real>(w.kfac_memo[c](10.0, double(phired) * double(s.PERMFAC)));
+        s.KFAC[c] = static_cast<real>(w.kfac_memo[c](10.0, double(phired) * permfac));
         if (s.KFAC[c] > real(1.0)) s.TREFRESH = real(2.0);
 
         // Gas from the nutrient consumed by suspended and retained microbes (negative: a
@@ -56,10 +59,10 @@ void update_clogging(Domain& s) {
         const real vb = static_cast<real>(double(s.DY[c]) * double(s.DZ[c]) * double(s.DX[c]));
         s.QGMIC[c] =
             static_cast<real>(-((((double(s.SW[c]) * double(s.C[c + microbe_offset]) * double(phi) +
-                                   double(phired) * double(s.RHOMIC)) *
-                                  double(s.GASNUT)) *
+                                   double(phired) * rhomic) *
+                                  gasnut) *
                                  double(mu)) /
-                                double(s.YIELD)) *
+                                yield) *
                               double(vb));
       }
     }

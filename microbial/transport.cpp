@@ -21,9 +21,9 @@ namespace {
 }
 
 // Monod growth rate; no growth where there is no nutrient (also when KHALF is 0).
-real monod_rate(const Domain& s, real cnut) {
+real monod_rate(real cnut, double mumax, double khalf) {
   if (cnut == 0) return 0;
-  return static_cast<real>(double(cnut) * double(s.MUMAX) / (double(cnut) + double(s.KHALF)));
+  return static_cast<real>(double(cnut) * mumax / (double(cnut) + khalf));
 }
 
 // One direction of a block's stencil: the line length and the block's place on it, whether its
@@ -59,20 +59,30 @@ void build_transport_equations(Domain& s, int component) {
   // they depend on the water velocity, porosity, saturation and step alone.
   const bool reuse = microbe && w.dispersion_ready;
   w.dispersion_ready = false;
+  // The run's constants, read once (the loop's stores could change them, as far as the compiler
+  // can tell).
+  const double mumax = s.MUMAX, khalf = s.KHALF, chemo = s.CHEMO, tumble = s.TUMBLE;
+  const double alphal = s.ALPHAL, alphat = s.ALPHAT, kdecay = s.KDECAY, kclog = s.KCLOG;
+  const double rhomic = s.RHOMIC, yield = s.YIELD, declexp = s.DECLEXP, kdeclog = s.KDECLOG;
+  const double phithr = s.PHITHR;
+  const real disp_x = s.DISP(1, component), disp_y = s.DISP(2, component);
+  const real disp_z = s.DISP(3, component);
 
   for (int k = 1; k <= s.NZ; ++k) {
     for (int j = 1; j <= s.NY; ++j) {
       long c = sh.index(1, j, k);
       for (int i = 1; i <= s.NX; ++i, ++c) {
         const long cc = c + component_offset;
-        if (!(s.PHIO[c] > 0)) throw_block_fault(s, "porosity PHIO not above zero", i, j, k);
+        // The nutrient's build of this step has checked the same porosities and saturations.
+        if (!reuse && !(s.PHIO[c] > 0))
+          throw_block_fault(s, "porosity PHIO not above zero", i, j, k);
         const real phi = s.PHIO[c] - s.PHIRED[c];
         const real sw = s.SW[c];
-        if (double(phi) * double(sw) == 0.0) {
+        if (!reuse && double(phi) * double(sw) == 0.0) {
           throw_block_fault(s, "zero water-filled porosity", i, j, k);
         }
         const real cnut = s.C[c];
-        const real mu = monod_rate(s, cnut);
+        const real mu = monod_rate(cnut, mumax, khalf);
         const real vwx = s.VWX[c], vwy = s.VWY[c], vwz = s.VWZ[c];
         const real dx = s.DX[c], dy = s.DY[c], dz = s.DZ[c];
 
@@ -90,9 +100,9 @@ void build_transport_equations(Domain& s, int component) {
           const real gx = gradient(s.NX, i, dx, 1);
           const real gy = gradient(s.NY, j, dy, sj);
           const real gz = gradient(s.NZ, k, dz, sk);
-          ux = static_cast<real>(double(vwx) + double(s.CHEMO) * double(gx) / double(cnut));
-          uy = static_cast<real>(double(vwy) + double(s.CHEMO) * double(gy) / double(cnut));
-          uz = static_cast<real>(double(vwz) + double(s.CHEMO) * double(gz) / double(cnut));
+          ux = static_cast<real>(double(vwx) + chemo * double(gx) / double(cnut));
+          uy = static_cast<real>(double(vwy) + chemo * double(gy) / double(cnut));
+          uz = static_cast<real>(double(vwz) + chemo * double(gz) / double(cnut));
         }
 
         auto step_r = [&](real width) {
@@ -113,7 +123,7 @@ void build_transport_equations(Domain& s, int component) {
           const real q = static_cast<real>(double(wv) * double(s.PHIO[c]) * double(sw));
           bd.q = q;
           if (q != real(0.0)) {
-            const double al = s.ALPHAL, at = s.ALPHAT;
+            const double al = alphal, at = alphat;
             bd.mx = (at * (z2 + y2) + al * x2) / double(q);
             bd.my = (at * (z2 + x2) + al * y2) / double(q);
             bd.mz = (at * (y2 + x2) + al * z2) / double(q);
@@ -125,7 +135,7 @@ void build_transport_equations(Domain& s, int component) {
         const real rx = bd.rx, ax = step_a(ux, dx);
         const real ry = bd.ry, ay = step_a(uy, dy);
         const real rz = bd.rz, az = step_a(uz, dz);
-        real ddx = s.DISP(1, component), ddy = s.DISP(2, component), ddz = s.DISP(3, component);
+        real ddx = disp_x, ddy = disp_y, ddz = disp_z;
         if (bd.q != real(0.0)) {
           ddx = static_cast<real>(double(ddx) + bd.mx);
           ddy = static_cast<real>(double(ddy) + bd.my);
@@ -135,9 +145,9 @@ void build_transport_equations(Domain& s, int component) {
           ddz = static_cast<real>(double(ddz) + bd.dyz + bd.dxz);
         }
         if (microbe) {
-          ddx = static_cast<real>(double(ddx) + s.TUMBLE);
-          ddy = static_cast<real>(double(ddy) + s.TUMBLE);
-          ddz = static_cast<real>(double(ddz) + s.TUMBLE);
+          ddx = static_cast<real>(double(ddx) + tumble);
+          ddy = static_cast<real>(double(ddy) + tumble);
+          ddz = static_cast<real>(double(ddz) + tumble);
         }
 
         real& mw = w.MW[c];
@@ -244,23 +254,23 @@ void build_transport_equations(Domain& s, int component) {
 
         // Growth, decay and clogging of the suspended microbes, time-centred.
         if (microbe) {
-          put(md, double(md) + (double(mu) - double(s.KDECAY) - double(s.KCLOG)) * dt * 0.5);
+          put(md, double(md) + (double(mu) - kdecay - kclog) * dt * 0.5);
         }
         const double c0 = s.C[cc];
         put(mr, double(mr) - (double(md) + 2.0) * c0);
 
         if (!microbe) {
           // Consumption by the suspended and the retained microbes of the start of the step.
-          const double retained = double(s.PHIRED[c]) * double(s.RHOMIC) / double(phi) / double(sw);
-          put(mr, double(mr) + ((retained + double(s.C[c + microbe_offset])) * double(mu) * dt) /
-                                   double(s.YIELD));
+          const double retained = double(s.PHIRED[c]) * rhomic / double(phi) / double(sw);
+          put(mr, double(mr) +
+                      ((retained + double(s.C[c + microbe_offset])) * double(mu) * dt) / yield);
         } else if (s.PHIRED[c] != 0) {
           // Release of retained microbes above the declogging threshold.
           const double ratio = double(s.PHIRED[c]) / double(s.PHIO[c]);
-          const real f = static_cast<real>(
-              std::min(w.release_memo[c](ratio, double(s.DECLEXP)) * double(s.KDECLOG) * dt, 1.0));
-          const real e = static_cast<real>(std::max(double(s.PHIRED[c]) - double(s.PHITHR), 0.0));
-          put(mr, double(mr) - double(s.RHOMIC) * double(f) * double(e) / double(phi) / double(sw));
+          const real f =
+              static_cast<real>(std::min(w.release_memo[c](ratio, declexp) * kdeclog * dt, 1.0));
+          const real e = static_cast<real>(std::max(double(s.PHIRED[c]) - phithr, 0.0));
+          put(mr, double(mr) - rhomic * double(f) * double(e) / double(phi) / double(sw));
         }
 
         // Wells: production removes the block's start-of-step concentration, injection brings

@@ -46,6 +46,8 @@ real face_transmissibility(const Domain& s, int f, long c, long tx, long ty) {
 
 // Properties at the block's own pressure and saturations. They depend on nothing but the
 // block's state, so one evaluation serves the block and every face that sees it as neighbour.
+// What the last saturation sweep read at this very pressure (and bubble point, where the oil is
+// undersaturated) and SW, bit for bit, is taken from it.
 void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, BlockProperties& b) {
   const real p = s.P[c];
   const real pb = s.PBUB[c];
@@ -53,25 +55,64 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, B
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
   const RockFluidTable& rf = s.rockfluid;
+  const driver::Work& dw = s.driver_work;
+  const quelm::BlockProperties* swept = dw.swept_at(c, p);
+  // The look-ups work in reals; one that finds no table leaves the value the block had.
+  real rso = static_cast<real>(b.RSO), muo = static_cast<real>(b.MUO);
+  real rsw = static_cast<real>(b.RSW), muw = static_cast<real>(b.MUW);
+  real mug = static_cast<real>(b.MUG), pcow = static_cast<real>(b.PCOW);
+  real pcgo = static_cast<real>(b.PCGO), kro = static_cast<real>(b.KRO);
+  real krw = static_cast<real>(b.KRW), krg = static_cast<real>(b.KRG);
   // One scan per abscissa and argument serves every column read there.
-  const UndersaturatedPoint at_po =
-      locate_undersaturated(locate_in_table(axes.oil_p, p), pb, axes.oil_p);
-  const TablePoint at_pw = locate_in_table(axes.water_p, p);
-  const TablePoint at_sw = locate_in_table(axes.sat_w, s.SW[c]);
-  const TablePoint at_sg = locate_in_table(axes.sat_g, s.SG[c]);
-  interpolate_undersaturated_at(at_po, s.RSOSLP, o.P.data(), o.RSO.data(), b.RSO);
-  interpolate_undersaturated_at(at_po, s.MUOSLP, o.P.data(), o.MUO.data(), b.MUO);
-  interpolate_at(at_pw, w.P.data(), w.RSW.data(), b.RSW);
-  interpolate_at(at_pw, w.P.data(), w.MUW.data(), b.MUW);
-  interpolate_at(locate_in_table(axes.gas_p, p), g.P.data(), g.MUG.data(), b.MUG);
-  interpolate_at(at_sw, rf.SAT.data(), rf.PCOW.data(), b.PCOW);
-  interpolate_at(at_sg, rf.SAT.data(), rf.PCGO.data(), b.PCGO);
+  if (swept && o.n > 0 && same_oil_state(*swept, pb)) {
+    rso = swept->RSO;
+    muo = swept->MUO;
+  } else {
+    const UndersaturatedPoint at_po =
+        locate_undersaturated(locate_in_table(axes.oil_p, p), pb, axes.oil_p);
+    interpolate_undersaturated_at(at_po, s.RSOSLP, o.P.data(), o.RSO.data(), rso);
+    interpolate_undersaturated_at(at_po, s.MUOSLP, o.P.data(), o.MUO.data(), muo);
+  }
+  if (swept && w.n > 0) {
+    rsw = swept->RSW;
+    muw = swept->MUW;
+  } else {
+    const TablePoint at_pw = locate_in_table(axes.water_p, p);
+    interpolate_at(at_pw, w.P.data(), w.RSW.data(), rsw);
+    interpolate_at(at_pw, w.P.data(), w.MUW.data(), muw);
+  }
+  if (swept && g.n > 0)
+    mug = swept->MUG;
+  else
+    interpolate_at(locate_in_table(axes.gas_p, p), g.P.data(), g.MUG.data(), mug);
+  if (rf.n > 0 && dw.pcow_at(c, s.SW[c])) {
+    pcow = dw.pcow[c];
+    krw = dw.krw[c];
+  } else {
+    const TablePoint at_sw = locate_in_table(axes.sat_w, s.SW[c]);
+    interpolate_at(at_sw, rf.SAT.data(), rf.PCOW.data(), pcow);
+    interpolate_at(at_sw, rf.SAT.data(), rf.KRW.data(), krw);
+  }
   // Relative permeabilities at the block's own saturations; each face picks the upstream one.
-  interpolate_at(locate_in_table(axes.sat_o, s.SO[c]), rf.SAT.data(), rf.KRO.data(), b.KRO);
-  interpolate_at(at_sw, rf.SAT.data(), rf.KRW.data(), b.KRW);
-  interpolate_at(at_sg, rf.SAT.data(), rf.KRG.data(), b.KRG);
-  b.RHOOB = static_cast<real>((double(s.RHOG) * double(b.RSO) + double(s.RHOO)) / double(s.BOB[c]));
-  b.RHOWB = static_cast<real>((double(s.RHOG) * double(b.RSW) + double(s.RHOW)) / double(s.BWB[c]));
+  interpolate_columns_at(locate_in_table(axes.sat_g, s.SG[c]), {rf.PCGO.data(), rf.KRG.data()},
+                         {&pcgo, &krg});
+  interpolate_at(locate_in_table(axes.sat_o, s.SO[c]), rf.SAT.data(), rf.KRO.data(), kro);
+  b.RSO = rso;
+  b.MUO = muo;
+  b.RSW = rsw;
+  b.MUW = muw;
+  b.MUG = mug;
+  b.PCOW = pcow;
+  b.PCGO = pcgo;
+  b.KRO = kro;
+  b.KRW = krw;
+  b.KRG = krg;
+  b.RHOOB = static_cast<real>((double(s.RHOG) * double(rso) + double(s.RHOO)) / double(s.BOB[c]));
+  // The sweep's water density used the same RSW and BW.
+  if (swept && w.n > 0 && same_bits(s.BWB[c], swept->BW))
+    b.RHOWB = dw.water_density[c];
+  else
+    b.RHOWB = static_cast<real>((double(s.RHOG) * double(rsw) + double(s.RHOW)) / double(s.BWB[c]));
   b.RHOGB = static_cast<real>(double(s.RHOG) / double(s.BGB[c]));
 }
 

@@ -9,8 +9,8 @@ namespace quelm::inline QUELM_PRECISION_NS {
 // Piecewise-linear look-up of column y over abscissa x (n entries) at v, stored into result.
 void interpolate_table(const real* x, const real* y, int n, real v, real& result);
 // The same below the bubble point pb; a straight line of the given slope above it.
-void interpolate_undersaturated(real pb, real slope, const real* x, const real* y, int n,
-                                real v, real& result);
+void interpolate_undersaturated(real pb, real slope, const real* x, const real* y, int n, real v,
+                                real& result);
 
 // Where a look-up at v falls in a table of n rows over abscissa x. The place depends on the
 // abscissa and v alone, so one scan serves every column that shares the abscissa.
@@ -88,6 +88,29 @@ inline void interpolate_at(const TablePoint& at, const real* x, const real* y, r
   result = static_cast<real>((dy * at.dv) / at.dx + double(y[i - 1]));
 }
 
+// interpolate_at for several columns at one place: the place's cases are told apart once.
+template <int N>
+inline void interpolate_columns_at(const TablePoint& at, const real* const (&y)[N],
+                                   real* const (&result)[N]) {
+  if (at.n <= 0) return;
+  const int i = at.row;
+  if (i == at.n) {
+#pragma GCC unroll 8
+    for (int m = 0; m < N; ++m) *result[m] = y[m][at.n - 1];
+    return;
+  }
+  if (at.flat) {
+#pragma GCC unroll 8
+    for (int m = 0; m < N; ++m) *result[m] = y[m][i - 1];
+    return;
+  }
+#pragma GCC unroll 8
+  for (int m = 0; m < N; ++m) {
+    const double dy = double(y[m][i]) - double(y[m][i - 1]);
+    *result[m] = static_cast<real>((dy * at.dv) / at.dx + double(y[m][i - 1]));
+  }
+}
+
 // An abscissa prepared for a sweep of look-ups. Whether it is nondecreasing is checked once;
 // such an abscissa is searched by bisection, which finds the same row as the scan from entry 2
 // (x[i] > v is then false up to one row and true from it on, also for a NaN v: never true).
@@ -144,16 +167,28 @@ struct TableAxes {
   TableAxis oil_p, water_p, gas_p;
   TableAxis sat_w, sat_g, sat_o;  // the saturation abscissa, one guess per phase
   TableAxis oil_rso;              // RSO as abscissa: the inverse bubble-point look-up
+  // The water and the gas table have the oil table's pressures, bit for bit: a place found in
+  // the oil table is the place in them too.
+  bool water_p_is_oil_p = false, gas_p_is_oil_p = false;
 };
+inline bool same_abscissa(const TableAxis& a, const TableAxis& b) {
+  if (a.n != b.n) return false;
+  for (int i = 0; i < a.n; ++i)
+    if (!same_bits(a.x[i], b.x[i])) return false;
+  return true;
+}
 inline TableAxes prepare_table_axes(const Domain& s) {
   const TableAxis sat = prepare_axis(s.rockfluid.SAT.data(), s.rockfluid.n);
-  return {prepare_axis(s.oil.P.data(), s.oil.n),
-          prepare_axis(s.water.P.data(), s.water.n),
-          prepare_axis(s.gas.P.data(), s.gas.n),
-          sat,
-          sat,
-          sat,
-          prepare_axis(s.oil.RSO.data(), s.oil.n)};
+  TableAxes axes{prepare_axis(s.oil.P.data(), s.oil.n),
+                 prepare_axis(s.water.P.data(), s.water.n),
+                 prepare_axis(s.gas.P.data(), s.gas.n),
+                 sat,
+                 sat,
+                 sat,
+                 prepare_axis(s.oil.RSO.data(), s.oil.n)};
+  axes.water_p_is_oil_p = same_abscissa(axes.water_p, axes.oil_p);
+  axes.gas_p_is_oil_p = same_abscissa(axes.gas_p, axes.oil_p);
+  return axes;
 }
 
 // The place of an oil look-up at at_v.v with bubble point pb: below it the plain place, above
@@ -166,9 +201,41 @@ struct UndersaturatedPoint {
 };
 UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, real pb, const real* x);
 // The same on a prepared abscissa.
-UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, real pb, const TableAxis& a);
-// interpolate_undersaturated(pb, slope, x, y, n, v, result) with the scans already done.
-void interpolate_undersaturated_at(const UndersaturatedPoint& at, real slope, const real* x,
-                                   const real* y, real& result);
+inline UndersaturatedPoint locate_undersaturated(const TablePoint& at_v, real pb,
+                                                 const TableAxis& a) {
+  UndersaturatedPoint at;
+  at.at_v = at_v;
+  at.pb = pb;
+  at.above = !(at_v.v <= pb);
+  if (at.above && at_v.n > 1) {
+    // On a nondecreasing abscissa no entry lies above pb when the last one does not.
+    if (!a.sorted)
+      at.bubble_row = table_detail::first_above(a.x, at_v.n, pb);
+    else
+      at.bubble_row = a.x[at_v.n - 1] > pb ? table_detail::first_above_below_end(a, pb) : at_v.n;
+  }
+  return at;
+}
+
+// interpolate_undersaturated(pb, slope, x, y, n, v, result) with the scans already done (inline:
+// the sweeps read several columns per block there).
+inline void interpolate_undersaturated_at(const UndersaturatedPoint& at, real slope, const real* x,
+                                          const real* y, real& result) {
+  using table_detail::bracket_value;
+  const int n = at.at_v.n;
+  if (n <= 0) return;
+  if (n == 1) {
+    result = y[0];
+    return;
+  }
+  if (!at.above) {  // saturated oil: the plain table
+    interpolate_at(at.at_v, x, y, result);
+    return;
+  }
+  // Undersaturated oil: table value at the bubble point, then a straight line of the given
+  // slope, unbounded above. A bubble point at or beyond the table end takes the last value.
+  const real yb = at.bubble_row < n ? bracket_value(x, y, at.bubble_row, at.pb) : y[n - 1];
+  result = static_cast<real>((double(at.at_v.v) - double(at.pb)) * double(slope) + double(yb));
+}
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -16,12 +16,13 @@ inline bool solved_by_slices(int ny, int nz) {
   return ny > 1 || nz > 2;
 }
 
-// Fluid and rock-fluid properties of one block at its own start-of-step state.
+// Fluid and rock-fluid properties of one block at its own start-of-step state. Each is a real,
+// held widened to double: the face terms read them in double.
 struct BlockProperties {
-  real RSO = 0, MUO = 0, RSW = 0, MUW = 0, MUG = 0;
-  real PCOW = 0, PCGO = 0;
-  real RHOOB = 0, RHOWB = 0, RHOGB = 0;  // phase densities at block conditions, lb/ft3
-  real KRO = 0, KRW = 0, KRG = 0;        // at the block's own SO, SW, SG
+  double RSO = 0, MUO = 0, RSW = 0, MUW = 0, MUG = 0;
+  double PCOW = 0, PCGO = 0;
+  double RHOOB = 0, RHOWB = 0, RHOGB = 0;  // phase densities at block conditions, lb/ft3
+  double KRO = 0, KRW = 0, KRG = 0;        // at the block's own SO, SW, SG
 };
 
 // What the mobility listing shows of one block: face mobilities and products per phase.

@@ -4,6 +4,10 @@
 // one executable and quelm::Domain names the build a translation unit was compiled for.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
 #ifdef QUELM_DOUBLE_PRECISION
 #define QUELM_PRECISION_NS double_precision
 #else
@@ -20,5 +24,12 @@ using real = float;
 
 // "single" or "double": the mode's name on the command line.
 inline constexpr const char* kPrecisionName = sizeof(real) == sizeof(double) ? "double" : "single";
+
+// Whether two reals are the same bit for bit: a value formed from one may stand for a value
+// formed from the other only then (0 and -0 differ, a NaN matches only its own bits).
+inline bool same_bits(real a, real b) {
+  using Bits = std::conditional_t<sizeof(real) == sizeof(double), std::uint64_t, std::uint32_t>;
+  return std::bit_cast<Bits>(a) == std::bit_cast<Bits>(b);
+}
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

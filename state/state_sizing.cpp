@@ -56,7 +56,11 @@ void size_state(Domain& s, int nx, int ny, int nz) {
   s.driver_work.blocks.assign(blocks, driver::Work::UpdateBlock{});
   s.driver_work.water_density.assign(blocks, real(0.0));
   s.driver_work.pcow.assign(blocks, real(0.0));
+  s.driver_work.krw.assign(blocks, real(0.0));
+  s.driver_work.pcow_sw.assign(blocks, real(0.0));
+  s.driver_work.cr_old.assign(blocks, real(0.0));
   s.driver_work.props.assign(blocks, BlockProperties{});
+  s.driver_work.pcow_formed = s.driver_work.props_formed = false;
 }
 
 namespace {
@@ -83,7 +87,7 @@ double state_bytes(int nx, int ny, int nz) {
   const double grids = kGrids * sizeof(real) * blocks;
   const double work = blocks * (sizeof(pressure::BlockProperties) + sizeof(pressure::FaceCapture) +
                                 3 * sizeof(microbial::PowMemo) + sizeof(microbial::BlockDispersion) + 12 * sizeof(real) +
-                                sizeof(driver::Work::UpdateBlock) + 2 * sizeof(real) +
+                                sizeof(driver::Work::UpdateBlock) + 5 * sizeof(real) +
                                 sizeof(BlockProperties) + 12 * sizeof(double));
   const double band = blocks * (2.0 * double(ny) * double(nz) + 1.0) * sizeof(real);
   const double half_band = double(ny) * double(nz);

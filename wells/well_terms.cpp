@@ -9,30 +9,61 @@ namespace {
 
 constexpr double kFt3PerBbl = double(real(5.615));
 
-// Formation volume factors and solution ratios of a block at pressure p. The look-ups may leave
-// a value untouched (pressure beyond the tables); it then keeps what it held.
+// Formation volume factors and solution ratios of block (i,j,k) at pressure p. The look-ups may
+// leave a value untouched (pressure beyond the tables); it then keeps what it held. What the
+// last saturation sweep read at this very pressure (and bubble point) is taken from it.
 struct BlockPvt {
   real BO = 0, RSO = 0, BW = 0, BG = 0, RSW = 0;
-  void evaluate(const Domain& s, real pbub, real p) {
-    interpolate_undersaturated(pbub, s.BOSLP, s.oil.P.data(), s.oil.BO.data(), s.oil.n, p, BO);
-    interpolate_undersaturated(pbub, s.RSOSLP, s.oil.P.data(), s.oil.RSO.data(), s.oil.n, p, RSO);
-    interpolate_table(s.water.P.data(), s.water.BW.data(), s.water.n, p, BW);
-    interpolate_table(s.gas.P.data(), s.gas.BG.data(), s.gas.n, p, BG);
-    interpolate_table(s.water.P.data(), s.water.RSW.data(), s.water.n, p, RSW);
+  void evaluate(const Domain& s, int i, int j, int k, real pbub, real p) {
+    const BlockProperties* swept = s.driver_work.swept_at(s.shape.index(i, j, k), p);
+    if (swept && s.oil.n > 0 && same_oil_state(*swept, pbub)) {
+      BO = swept->BO;
+      RSO = swept->RSO;
+    } else {
+      interpolate_undersaturated(pbub, s.BOSLP, s.oil.P.data(), s.oil.BO.data(), s.oil.n, p, BO);
+      interpolate_undersaturated(pbub, s.RSOSLP, s.oil.P.data(), s.oil.RSO.data(), s.oil.n, p, RSO);
+    }
+    if (swept && s.water.n > 0) {
+      BW = swept->BW;
+      RSW = swept->RSW;
+    } else {
+      interpolate_table(s.water.P.data(), s.water.BW.data(), s.water.n, p, BW);
+      interpolate_table(s.water.P.data(), s.water.RSW.data(), s.water.n, p, RSW);
+    }
+    if (swept && s.gas.n > 0)
+      BG = swept->BG;
+    else
+      interpolate_table(s.gas.P.data(), s.gas.BG.data(), s.gas.n, p, BG);
   }
 };
 
-// Phase mobilities kr/mu of the completion block at its current pressure and saturations.
+// Phase mobilities kr/mu of the completion block at its current pressure and saturations (the
+// viscosities and KRW from the last saturation sweep where it read them at these arguments).
 struct Mobility {
   real muo = 0, muw = 0, mug = 0, kro = 0, krw = 0, krg = 0;
   void evaluate(Domain& s, int w, int i, int j, int k) {
     const real p = s.P(i, j, k), pbub = s.PBUB(i, j, k);
-    interpolate_undersaturated(pbub, s.MUOSLP, s.oil.P.data(), s.oil.MUO.data(), s.oil.n, p, muo);
-    interpolate_table(s.water.P.data(), s.water.MUW.data(), s.water.n, p, muw);
-    interpolate_table(s.gas.P.data(), s.gas.MUG.data(), s.gas.n, p, mug);
+    const long c = s.shape.index(i, j, k);
+    const driver::Work& dw = s.driver_work;
+    const BlockProperties* swept = dw.swept_at(c, p);
+    if (swept && s.oil.n > 0 && same_oil_state(*swept, pbub))
+      muo = swept->MUO;
+    else
+      interpolate_undersaturated(pbub, s.MUOSLP, s.oil.P.data(), s.oil.MUO.data(), s.oil.n, p, muo);
+    if (swept && s.water.n > 0)
+      muw = swept->MUW;
+    else
+      interpolate_table(s.water.P.data(), s.water.MUW.data(), s.water.n, p, muw);
+    if (swept && s.gas.n > 0)
+      mug = swept->MUG;
+    else
+      interpolate_table(s.gas.P.data(), s.gas.MUG.data(), s.gas.n, p, mug);
     const RockFluidTable& rf = s.rockfluid;
     interpolate_table(rf.SAT.data(), rf.KRO.data(), rf.n, s.SO(i, j, k), kro);
-    interpolate_table(rf.SAT.data(), rf.KRW.data(), rf.n, s.SW(i, j, k), krw);
+    if (rf.n > 0 && dw.pcow_at(c, s.SW[c]))
+      krw = dw.krw[c];
+    else
+      interpolate_table(rf.SAT.data(), rf.KRW.data(), rf.n, s.SW(i, j, k), krw);
     interpolate_table(rf.SAT.data(), rf.KRG.data(), rf.n, s.SG(i, j, k), krg);
     s.LAMW(w, k) = static_cast<real>(double(krw) / double(muw));
     s.LAMO(w, k) = static_cast<real>(double(kro) / double(muo));
@@ -133,7 +164,7 @@ void allocate_specified_rate(Domain& s, int w, real sa, real sb) {
     // No productivity threshold here: a completion left out of the sums still flows.
     const real dq = to_real((double(s.P(i, j, k)) - double(s.BHFPC(w, k))) * double(s.PID(w, k)) *
                             kFt3PerBbl / double(s.KFAC(i, j, k)));
-    f.evaluate(s, s.PBUB(i, j, k), s.POLD(i, j, k));
+    f.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
     const double qgmic = s.QGMIC(i, j, k);
     const double tmob = s.TMOB(w, k);
     switch (code) {
@@ -184,7 +215,7 @@ void compute_well_terms(Domain& s) {
     for (int k = ktop; k <= kbot; ++k) {
       s.BHFPC(w, k) = -1;
       mob.evaluate(s, w, i, j, k);
-      f.evaluate(s, s.PBUB(i, j, k), s.P(i, j, k));
+      f.evaluate(s, i, j, k, s.PBUB(i, j, k), s.P(i, j, k));
       if (code < 0) {
         explicit_well_rates(s, w, i, j, k, f);
         continue;
@@ -218,7 +249,7 @@ void add_implicit_well_terms(Domain& s) {
     const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
     for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
       const real pis = to_real(double(s.PID(w, k)) * kFt3PerBbl / double(s.KFAC(i, j, k)));
-      f.evaluate(s, s.PBUB(i, j, k), s.POLD(i, j, k));
+      f.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
       const real to = to_real((double(f.BO) - double(f.RSO) * double(f.BG)) * double(s.LAMO(w, k)) *
                               double(pis) / double(f.BO));
       const real tw = to_real((double(f.BW) - double(f.RSW) * double(f.BG)) * double(s.LAMW(w, k)) *

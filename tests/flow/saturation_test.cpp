@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "books_fixture.h"
+#include "pressure/pressure.h"
 
 namespace quelm {
 namespace {
@@ -231,6 +233,58 @@ TEST(OldNewListingTest, TwoRecordsPerBlock) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "   1  1  1    .101000E+04    .400000E+00    .500000E+00    .100000E+00");
   EXPECT_EQ(lines[1].substr(40, 15), "    .480000E+00");
+}
+
+// The pressure equation takes what the sweep read at the new pressures and saturations only for
+// the very arguments it read them at: with blocks changed after the sweep (pressure, bubble
+// point on either side of the pressure, SW) and unchanged ones, it assembles bit for bit what it
+// assembles with no sweep before it.
+TEST(UpdateSaturationsTest, NextPressureEquationIsTheSameWithOrWithoutTheSweepsLookUps) {
+  auto s = swept_grid(4, 1);
+  books_test::make_live_oil(*s);
+  // Sloped columns everywhere, so that a value read at other arguments would show.
+  set_column(s->oil.MUO, {2.0f, 1.6f, 1.3f, 1.1f});
+  set_column(s->water.MUW, {0.6f, 0.4f});
+  set_column(s->water.RSW, {0.0f, 8.0f});
+  set_column(s->gas.MUG, {0.01f, 0.03f});
+  set_column(s->rockfluid.KRO, {0.0f, 0.9f});
+  set_column(s->rockfluid.KRW, {0.0f, 0.7f});
+  set_column(s->rockfluid.KRG, {0.0f, 0.8f});
+  set_column(s->rockfluid.PCOW, {6.0f, 0.0f});
+  s->MUOSLP = 1.0e-4f;
+  s->RSOSLP = 0.002f;
+  s->BOSLP = -1.0e-5f;
+  s->RHOO = 50.0f;
+  s->RHOG = 0.05f;
+  set_blocks(s->P, *s, {2300.0f, 2200.0f, 2100.0f, 2000.0f});
+  s->POLD = s->P;
+  set_blocks(s->PBUB, *s, {1000.0f, 1000.0f, 2500.0f, 1000.0f});
+  for (int i = 1; i <= 3; ++i) {
+    s->TLWE(i, 1, 1) = s->TLWW(i + 1, 1, 1) = 2.0f;
+    s->TLOE(i, 1, 1) = s->TLOW(i + 1, 1, 1) = 1.0f;
+  }
+  s->TX.v.assign(s->TX.v.size(), 3.0f);
+  update_saturations(*s);
+  s->P(1, 1, 1) = 2310.0f;     // another pressure
+  s->PBUB(2, 1, 1) = 2600.0f;  // undersaturated at the sweep, saturated now
+  s->PBUB(3, 1, 1) = 1500.0f;  // the other way round
+  s->SW(4, 1, 1) = 0.45f;      // another SW; block 4 keeps its pressure
+  auto fresh = std::make_unique<Domain>(*s);
+  fresh->driver_work.props_formed = fresh->driver_work.pcow_formed = false;
+  assemble_pressure_equation(*s, 1.0f, s->GRAV);
+  assemble_pressure_equation(*fresh, 1.0f, fresh->GRAV);
+  for (Grid Domain::*g :
+       {&Domain::AW, &Domain::AE, &Domain::E, &Domain::B, &Domain::GO, &Domain::GW, &Domain::GG,
+        &Domain::TLOW, &Domain::TLOE, &Domain::TLWW, &Domain::TLWE})
+    for (int i = 1; i <= 4; ++i) {
+      const real a = ((*s).*g)(i, 1, 1), b = ((*fresh).*g)(i, 1, 1);
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i << ": " << a << " " << b;
+    }
+  for (long c = 0; c < 4; ++c)
+    EXPECT_EQ(std::memcmp(&s->pressure_work.props[c], &fresh->pressure_work.props[c],
+                          sizeof(pressure::BlockProperties)),
+              0)
+        << c;
 }
 
 }  // namespace
