@@ -66,6 +66,54 @@ void close_interface_column(Domain& s, int i, int k) {
   for (int j = 1; j <= s.NY; ++j) s.TZ(i, j, k) = 0;
 }
 
+// The interior face value the computation gives, as compute_transmissibility stores it.
+real computed_face(const Domain& s, int direction, int i, int j, int k) {
+  switch (direction) {
+    case 0:
+      return series(s.A1(i - 1, j, k), s.DX(i - 1, j, k), s.A1(i, j, k), s.DX(i, j, k));
+    case 1:
+      return series(s.A2(i, j - 1, k), s.DY(i, j - 1, k), s.A2(i, j, k), s.DY(i, j, k));
+    default:
+      return series(s.A3(i, j, k - 1), s.DZ(i, j, k - 1), s.A3(i, j, k), s.DZ(i, j, k));
+  }
+}
+
+// The values of TX, TY or TZ, and the place of face (I, J, K) among them.
+real* face_values(Domain& s, int direction) {
+  return direction == 0 ? s.TX.v.data() : direction == 1 ? s.TY.v.data() : s.TZ.v.data();
+}
+long face_place(const Domain& s, int direction, int i, int j, int k) {
+  return direction == 0   ? s.TX.index(i, j, k)
+         : direction == 1 ? s.TY.index(i, j, k)
+                          : s.TZ.index(i, j, k);
+}
+
+// After the deck's zeroing and modifications: every interior face whose value is no longer the
+// computed one is noted with its share of the clean-rock value, so that the refresh for
+// clogging reduces a hand-set face with its blocks instead of replacing it.
+void record_face_overrides(Domain& s) {
+  s.face_overrides.clear();
+  const int first[3][3] = {{2, 1, 1}, {1, 2, 1}, {1, 1, 2}};
+  for (int d = 0; d < 3; ++d) {
+    const real* const t = face_values(s, d);
+    for (int k = first[d][2]; k <= s.NZ; ++k)
+      for (int j = first[d][1]; j <= s.NY; ++j)
+        for (int i = first[d][0]; i <= s.NX; ++i) {
+          const real computed = computed_face(s, d, i, j, k);
+          const long place = face_place(s, d, i, j, k);
+          const real value = t[place];
+          if (value == computed) continue;
+          Domain::FaceOverride o;
+          o.direction = d;
+          o.index = place;
+          o.value = value;
+          o.scaled = computed != 0;
+          o.share = o.scaled ? double(value) / double(computed) : 0.0;
+          s.face_overrides.push_back(o);
+        }
+  }
+}
+
 }  // namespace
 
 void compute_transmissibility(Domain& s) {
@@ -112,6 +160,14 @@ void compute_transmissibility(Domain& s) {
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i)
         s.TZ(i, j, k) = series(s.A3(i, j, k - 1), s.DZ(i, j, k - 1), s.A3(i, j, k), s.DZ(i, j, k));
+
+  // A refresh keeps the deck's hand-set faces: a closed face stays closed, a modified one takes
+  // its share of the reduced computed value (or its own value where the rock gives none).
+  if (s.TREFRESH > 1)
+    for (const Domain::FaceOverride& o : s.face_overrides) {
+      real& t = face_values(s, o.direction)[o.index];
+      t = o.scaled ? static_cast<real>(o.share * double(t)) : o.value;
+    }
 }
 
 void zero_vertical_transmissibility(Domain& s, RunFiles& files) {
@@ -165,6 +221,7 @@ void read_transmissibility_modifications(Domain& s, RunFiles& files) {
     // Printed whatever the count; the ranges are those of the blocks, I, J, K = 1..NX, NY, NZ.
     if (print == 1) deck::write_distribution(s, files, a, kFaces[n]);
   }
+  record_face_overrides(s);
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

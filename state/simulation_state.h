@@ -161,6 +161,16 @@ struct Domain {
   FaceX TX;         // transmissibility of the x faces
   FaceY TY;
   FaceZ TZ;
+  // The interior faces the deck set by hand (TZ zeroing, TX/TY/TZ modifications), filled at
+  // start-up: the refresh for clogging recomputes interior faces and must keep them.
+  struct FaceOverride {
+    int direction = 0;    // 0 TX, 1 TY, 2 TZ
+    long index = 0;       // place in TX, TY or TZ
+    double share = 0;     // deck value over the computed clean-rock value (0 for a closed face)
+    real value = 0;       // ft3/day/psi, the deck value, kept as it is where the computed one is 0
+    bool scaled = false;  // whether `share` applies (the computed value was not zero)
+  };
+  std::vector<FaceOverride> face_overrides;
 
   // ---- Tables and fluid constants ----
   RockFluidTable rockfluid;

@@ -92,8 +92,8 @@ TEST_F(TransmissibilityTest, ClosedHalfBlocksGiveAClosedFace) {
   EXPECT_GT(s.TX(2, 1, 2), 0.0f);
 }
 
-// A later call recomputes every interior face, losing a modification there, and leaves the
-// faces it never sets (the outer TZ(.,.,1)) as the first call left them.
+// A later call recomputes every interior face the deck did not set, and leaves the faces it
+// never sets (the outer TZ(.,.,1)) as the first call left them.
 TEST_F(TransmissibilityTest, LaterCallReplacesComputedFacesOnly) {
   set_grid(2, 2, 100.0f, 10.0f, 10.0f);
   set_permeability(100.0f, 100.0f, 100.0f);
@@ -186,6 +186,33 @@ TEST_F(TransmissibilityDeckTest, ModificationsAndPrintSwitch) {
   read_transmissibility_modifications(s, files);
   EXPECT_EQ(s.TY(4, 2, 1), 2.5f);
   EXPECT_EQ(report().find("DISTRIBUTION"), std::string::npos);
+}
+
+// Clogging refreshes the faces from the reduced conductances; the faces the deck set by hand
+// keep what it meant: a zeroed interface stays closed, a modified face is reduced with its
+// blocks, and a face the rock leaves closed but the deck opened keeps the deck's value.
+TEST_F(TransmissibilityDeckTest, HandSetFacesSurviveTheRefreshForClogging) {
+  start(deck_text({"ZEROING", "2", "1", "2 1", "5"}) +
+            modifications("3 0 0 0", deck_text({"3 1 1 20.0", "4 1 2 0.0", "6 1 1 9.0"})),
+        1);
+  s.KX(5, 1, 1) = s.KX(6, 1, 1) = 0;  // blocks 5 and 6 of layer 1 closed in x
+  compute_transmissibility(s);
+  read_transmissibility_modifications(s, files);
+  const float open_x = s.TX(2, 1, 1), open_z = s.TZ(1, 1, 2);
+  ASSERT_GT(open_x, 0.0f);
+  EXPECT_EQ(s.TX(6, 1, 1), 9.0f);  // between two closed blocks: opened by hand
+
+  // Clogging halves the conductances of blocks 2 to 4 of layer 1 (KFAC 2).
+  for (int i = 2; i <= 4; ++i) s.KFAC(i, 1, 1) = 2.0f;
+  s.TREFRESH = 2.0f;
+  compute_transmissibility(s);
+  EXPECT_FLOAT_EQ(s.TX(2, 1, 1), open_x * 2.0f / 3.0f);  // series of 1 and 1/2
+  EXPECT_FLOAT_EQ(s.TX(3, 1, 1), 20.0f / 2.0f);          // both blocks halved
+  EXPECT_EQ(s.TX(4, 1, 2), 0.0f);                        // modified to zero, layer 2
+  EXPECT_EQ(s.TX(6, 1, 1), 9.0f);
+  EXPECT_EQ(s.TZ(5, 1, 2), 0.0f);    // zeroed under column 5
+  EXPECT_EQ(s.TZ(1, 1, 2), open_z);  // untouched, unclogged
+  EXPECT_FLOAT_EQ(s.TZ(2, 1, 2), open_z * 2.0f / 3.0f);
 }
 
 TEST_F(TransmissibilityDeckTest, Refusals) {
