@@ -57,6 +57,20 @@ void solve_factored_tridiagonal(int n, const real* a, const real* w, const real*
 
 namespace {
 
+// Re-estimates OMEGA from the observed convergence ratio THETA of the iteration's DMAX. A
+// previous DMAX of zero gives no ratio, and a zero ratio gives no spectral radius: both are
+// skipped.
+void reestimate_omega(Domain& s, real dmax, real dmax_prev, real theta_prev, real& theta,
+                      real& rho1) {
+  if (s.TOL1 == 0 || dmax_prev == 0) return;
+  theta = static_cast<real>(double(dmax) / double(dmax_prev));
+  if (theta != 0 && std::fabs(double(theta) - double(theta_prev)) <= double(s.TOL1)) {
+    const double om = s.OMEGA, th = theta;
+    rho1 = static_cast<real>(((om - 1.0 + th) * (th + (om - 1.0))) / ((om * om) * th));
+    if (rho1 < 1) s.OMEGA = static_cast<real>(2.0 / (std::sqrt(1.0 - double(rho1)) + 1.0));
+  }
+}
+
 LsorOutcome solve_by_lines(Domain& s, int n) {
   real rhs[kLine], x[kLine];
   // Every block array shares the state's shape: an x line's blocks lie at consecutive indices,
@@ -119,16 +133,7 @@ LsorOutcome solve_by_lines(Domain& s, int n) {
         }
       }
     }
-    // Re-estimate OMEGA from the observed convergence ratio. A previous DMAX of zero gives no
-    // ratio, and a zero ratio gives no spectral radius: both are skipped.
-    if (s.TOL1 != 0 && dmax_prev != 0) {
-      theta = static_cast<real>(double(dmax) / double(dmax_prev));
-      if (theta != 0 && std::fabs(double(theta) - double(theta_prev)) <= double(s.TOL1)) {
-        const double om = s.OMEGA, th = theta;
-        rho1 = static_cast<real>(((om - 1.0 + th) * (th + (om - 1.0))) / ((om * om) * th));
-        if (rho1 < 1) s.OMEGA = static_cast<real>(2.0 / (std::sqrt(1.0 - double(rho1)) + 1.0));
-      }
-    }
+    reestimate_omega(s, dmax, dmax_prev, theta_prev, theta, rho1);
     if (dmax <= s.TOL) {
       out = {iter, dmax, theta, rho1, true};
       return out;
@@ -311,14 +316,7 @@ LsorOutcome solve_by_slices(Domain& s, int n) {
       }
     }
     if (ny == 1) return {iter, pressure_residual(s), 0, 0, true};
-    if (s.TOL1 != 0 && dmax_prev != 0) {
-      theta = static_cast<real>(double(dmax) / double(dmax_prev));
-      if (theta != 0 && std::fabs(double(theta) - double(theta_prev)) <= double(s.TOL1)) {
-        const double om = s.OMEGA, th = theta;
-        rho1 = static_cast<real>(((om - 1.0 + th) * (th + (om - 1.0))) / ((om * om) * th));
-        if (rho1 < 1) s.OMEGA = static_cast<real>(2.0 / (std::sqrt(1.0 - double(rho1)) + 1.0));
-      }
-    }
+    reestimate_omega(s, dmax, dmax_prev, theta_prev, theta, rho1);
     if (dmax <= s.TOL) return {iter, dmax, theta, rho1, true};
   }
 }
