@@ -295,9 +295,11 @@ void simulate(Domain& s, RunFiles& files, Progress& progress) {
   files.otnam.close();
 }
 
-// End of a completed run: the pressure solver, the whole-run balance, why the run ended.
+// End of a completed run: the pressure solver, the transport solve, the whole-run balance, why
+// the run ended.
 void tell_how_the_run_went(const Domain& s, Progress& progress) {
   tell(progress, "warning: ", solver_warning_at_end(s));
+  tell(progress, "warning: ", transport_fallback_warning(s));
   for (const PhaseBalance& b : whole_run_balance(s))
     tell(progress, "warning: ", whole_run_balance_warning(b));
   tell(progress, "", end_reason(s));

@@ -70,6 +70,15 @@ std::string solver_warning_at_end(const Domain& s) {
          "raise MITR, or take smaller steps (DTMAX, DPMAX)";
 }
 
+std::string transport_fallback_warning(const Domain& s) {
+  const long n = s.microbial_work.band_fallbacks;
+  if (n == 0) return "";
+  return "the iterative nutrient and microbe solve did not converge on " + std::to_string(n) +
+         (n == 1 ? " system" : " systems") +
+         ", which the band elimination solved instead: the results stand, but each such "
+         "solve costs the band's work";
+}
+
 std::string end_reason(const Domain& s) {
   std::string why;
   switch (s.watch.end) {

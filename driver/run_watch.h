@@ -17,6 +17,8 @@ bool count_step_solve(Domain& s);
 // Texts without the "quelm: " lead; empty when there is nothing to say.
 std::string solver_warning_during_run(const Domain& s);
 std::string solver_warning_at_end(const Domain& s);
+// The transport systems the iterative solve could not finish, solved by the band instead.
+std::string transport_fallback_warning(const Domain& s);
 std::string end_reason(const Domain& s);    // the run ended before TIMEMAX
 std::string interruption(const Domain& s);  // the run was interrupted after a completed step
 
