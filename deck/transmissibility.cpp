@@ -66,52 +66,44 @@ void close_interface_column(Domain& s, int i, int k) {
   for (int j = 1; j <= s.NY; ++j) s.TZ(i, j, k) = 0;
 }
 
-// The interior face value the computation gives, as compute_transmissibility stores it.
-real computed_face(const Domain& s, int direction, int i, int j, int k) {
-  switch (direction) {
-    case 0:
-      return series(s.A1(i - 1, j, k), s.DX(i - 1, j, k), s.A1(i, j, k), s.DX(i, j, k));
-    case 1:
-      return series(s.A2(i, j - 1, k), s.DY(i, j - 1, k), s.A2(i, j, k), s.DY(i, j, k));
-    default:
-      return series(s.A3(i, j, k - 1), s.DZ(i, j, k - 1), s.A3(i, j, k), s.DZ(i, j, k));
-  }
+// The interior face value of direction D (0 x, 1 y, 2 z) at (I, J, K): the series combination
+// of the half-blocks on either side. Inlined into the face loops, which run at every step once
+// clogging has begun.
+template <int D>
+[[gnu::always_inline]] inline real computed_face(const Domain& s, int i, int j, int k) {
+  if constexpr (D == 0)
+    return series(s.A1(i - 1, j, k), s.DX(i - 1, j, k), s.A1(i, j, k), s.DX(i, j, k));
+  else if constexpr (D == 1)
+    return series(s.A2(i, j - 1, k), s.DY(i, j - 1, k), s.A2(i, j, k), s.DY(i, j, k));
+  else
+    return series(s.A3(i, j, k - 1), s.DZ(i, j, k - 1), s.A3(i, j, k), s.DZ(i, j, k));
 }
 
-// The values of TX, TY or TZ, and the place of face (I, J, K) among them.
-real* face_values(Domain& s, int direction) {
-  return direction == 0 ? s.TX.v.data() : direction == 1 ? s.TY.v.data() : s.TZ.v.data();
-}
-long face_place(const Domain& s, int direction, int i, int j, int k) {
-  return direction == 0   ? s.TX.index(i, j, k)
-         : direction == 1 ? s.TY.index(i, j, k)
-                          : s.TZ.index(i, j, k);
+// Calls fn(i, j, k) for every interior face of direction D, the faces between two blocks.
+template <int D, typename Fn>
+void for_interior_faces(const Domain& s, Fn fn) {
+  for (int k = D == 2 ? 2 : 1; k <= s.NZ; ++k)
+    for (int j = D == 1 ? 2 : 1; j <= s.NY; ++j)
+      for (int i = D == 0 ? 2 : 1; i <= s.NX; ++i) fn(i, j, k);
 }
 
 // After the deck's zeroing and modifications: every interior face whose value is no longer the
-// computed one is noted with its share of the clean-rock value, so that the refresh for
-// clogging reduces a hand-set face with its blocks instead of replacing it.
+// computed one is noted with the computed clean-rock value, so that the refresh for clogging
+// reduces a hand-set face with its blocks instead of replacing it.
+template <int D>
 void record_face_overrides(Domain& s) {
-  s.face_overrides.clear();
-  const int first[3][3] = {{2, 1, 1}, {1, 2, 1}, {1, 1, 2}};
-  for (int d = 0; d < 3; ++d) {
-    const real* const t = face_values(s, d);
-    for (int k = first[d][2]; k <= s.NZ; ++k)
-      for (int j = first[d][1]; j <= s.NY; ++j)
-        for (int i = first[d][0]; i <= s.NX; ++i) {
-          const real computed = computed_face(s, d, i, j, k);
-          const long place = face_place(s, d, i, j, k);
-          const real value = t[place];
-          if (value == computed) continue;
-          Domain::FaceOverride o;
-          o.direction = d;
-          o.index = place;
-          o.value = value;
-          o.scaled = computed != 0;
-          o.share = o.scaled ? double(value) / double(computed) : 0.0;
-          s.face_overrides.push_back(o);
-        }
-  }
+  const deck::ArrayView t = face_view(s, D);
+  for_interior_faces<D>(s, [&](int i, int j, int k) {
+    const real clean = computed_face<D>(s, i, j, k);
+    const real value = t(i, j, k);
+    if (value != clean) s.face_overrides.push_back({D, &t(i, j, k) - t.base, value, clean});
+  });
+}
+
+template <int D>
+void compute_faces(Domain& s) {
+  const deck::ArrayView t = face_view(s, D);
+  for_interior_faces<D>(s, [&](int i, int j, int k) { t(i, j, k) = computed_face<D>(s, i, j, k); });
 }
 
 }  // namespace
@@ -148,25 +140,16 @@ void compute_transmissibility(Domain& s) {
       }
 
   // Interior faces only: the outer faces keep what they hold (zero unless modified).
-  for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int i = 2; i <= s.NX; ++i)
-        s.TX(i, j, k) = series(s.A1(i - 1, j, k), s.DX(i - 1, j, k), s.A1(i, j, k), s.DX(i, j, k));
-  for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 2; j <= s.NY; ++j)
-      for (int i = 1; i <= s.NX; ++i)
-        s.TY(i, j, k) = series(s.A2(i, j - 1, k), s.DY(i, j - 1, k), s.A2(i, j, k), s.DY(i, j, k));
-  for (int k = 2; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int i = 1; i <= s.NX; ++i)
-        s.TZ(i, j, k) = series(s.A3(i, j, k - 1), s.DZ(i, j, k - 1), s.A3(i, j, k), s.DZ(i, j, k));
+  compute_faces<0>(s);
+  compute_faces<1>(s);
+  compute_faces<2>(s);
 
   // A refresh keeps the deck's hand-set faces: a closed face stays closed, a modified one takes
   // its share of the reduced computed value (or its own value where the rock gives none).
   if (s.TREFRESH > 1)
     for (const Domain::FaceOverride& o : s.face_overrides) {
-      real& t = face_values(s, o.direction)[o.index];
-      t = o.scaled ? static_cast<real>(o.share * double(t)) : o.value;
+      real& t = face_view(s, o.direction).base[o.index];
+      t = o.clean != 0 ? static_cast<real>(double(o.value) / double(o.clean) * double(t)) : o.value;
     }
 }
 
@@ -221,7 +204,10 @@ void read_transmissibility_modifications(Domain& s, RunFiles& files) {
     // Printed whatever the count; the ranges are those of the blocks, I, J, K = 1..NX, NY, NZ.
     if (print == 1) deck::write_distribution(s, files, a, kFaces[n]);
   }
-  record_face_overrides(s);
+  s.face_overrides.clear();
+  record_face_overrides<0>(s);
+  record_face_overrides<1>(s);
+  record_face_overrides<2>(s);
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

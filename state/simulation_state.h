@@ -164,11 +164,10 @@ struct Domain {
   // The interior faces the deck set by hand (TZ zeroing, TX/TY/TZ modifications), filled at
   // start-up: the refresh for clogging recomputes interior faces and must keep them.
   struct FaceOverride {
-    int direction = 0;    // 0 TX, 1 TY, 2 TZ
-    long index = 0;       // place in TX, TY or TZ
-    double share = 0;     // deck value over the computed clean-rock value (0 for a closed face)
-    real value = 0;       // ft3/day/psi, the deck value, kept as it is where the computed one is 0
-    bool scaled = false;  // whether `share` applies (the computed value was not zero)
+    int direction = 0;  // 0 TX, 1 TY, 2 TZ
+    long index = 0;     // place in TX, TY or TZ
+    real value = 0;     // ft3/day/psi, the deck's value
+    real clean = 0;     // ft3/day/psi, the value computed from the clean rock (0: kept as set)
   };
   std::vector<FaceOverride> face_overrides;
 
