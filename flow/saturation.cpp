@@ -23,7 +23,7 @@ real water_density(const Domain& s, real rsw, real bw) {
 }
 
 // PCOW at sw into the block's place in w.pcow, with KRW there for the next pressure equation.
-inline real pcow_at(Domain& s, const TableAxes& axes, real sw, long c) {
+inline real read_pcow(Domain& s, const TableAxes& axes, real sw, long c) {
   driver::Work& w = s.driver_work;
   real pc = 0, kr = 0;
   interpolate_columns_at(locate_in_table(axes.sat_w, sw),
@@ -62,7 +62,7 @@ void update_saturations(Domain& s) {
       for (long c = c0; c < c0 + s.NX; ++c) {
         BlockProperties& pr = props[c];
         const real po = s.POLD[c];
-        if (w.props_formed && same_bits(pr.p, po)) {
+        if (w.swept_at(c, po)) {
           w.cr_old[c] = pr.CR;
         } else {
           real cr_old = 0;
@@ -72,7 +72,7 @@ void update_saturations(Domain& s) {
         evaluate_block_properties(s, axes, c, s.P[c], pr);
         w.water_density[c] = water_density(s, pr.RSW, pr.BW);
         const real sw = s.SW[c];
-        if (!w.pcow_formed || !same_bits(w.pcow_sw[c], sw)) pcow_at(s, axes, sw, c);
+        if (!w.pcow_at(c, sw)) read_pcow(s, axes, sw, c);
       }
     }
   w.props_formed = w.pcow_formed = true;
@@ -141,7 +141,7 @@ void update_saturations(Domain& s) {
 
         // 7. Capillary-gravity corrections of the water potential to each neighbour.
         const real rw = w.water_density[c];
-        const real pc = pcow_at(s, axes, sw, c);
+        const real pc = read_pcow(s, axes, sw, c);
         const double elev = s.ELEV[c];
         auto head = [&](long n) {
           return f((double(s.ELEV[n]) - elev) * (double(rw) + w.water_density[n]) * grav - pc +
@@ -274,12 +274,11 @@ void track_bubble_points(Domain& s) {
         real bo = 0, rs = 0, bg = 0;
         // A block the sweep evaluated at this pressure, at or below its bubble point then, has
         // these saturated values already.
-        const BlockProperties& pr = s.driver_work.props[c];
-        if (s.driver_work.props_formed && same_bits(pr.p, pe) && pr.p <= pr.pb && o.n > 0 &&
-            s.gas.n > 0) {
-          bo = pr.BO;
-          rs = pr.RSO;
-          bg = pr.BG;
+        const BlockProperties* const swept = s.driver_work.swept_at(c, pe);
+        if (swept && swept->p <= swept->pb && o.n > 0 && s.gas.n > 0) {
+          bo = swept->BO;
+          rs = swept->RSO;
+          bg = swept->BG;
         } else {
           const TablePoint at_pe = locate_in_table(axes.oil_p, pe);
           interpolate_at(at_pe, o.P.data(), o.BO.data(), bo);
