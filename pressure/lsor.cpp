@@ -71,24 +71,66 @@ void reestimate_omega(Domain& s, real dmax, real dmax_prev, real theta_prev, rea
   }
 }
 
-LsorOutcome solve_by_lines(Domain& s, int n) {
-  real rhs[kLine], x[kLine];
-  // Every block array shares the state's shape: an x line's blocks lie at consecutive indices,
-  // so the line's coefficients are read in place from its first block's index.
+// Largest residual of the seven-point equations at the pressures in P, divided by the block's
+// diagonal: the pressure change (psi) that would make each block's own equation exact.
+real pressure_residual(const Domain& s) {
   const BlockShape sh = s.shape;
-  LsorOutcome out;
+  double largest = 0;
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) {
+        const long c = sh.index(i, j, k);
+        double r = double(s.B[c]) - double(s.E[c]) * double(s.P[c]);
+        if (i > 1) r -= double(s.AW[c]) * double(s.P[c - 1]);
+        if (i < s.NX) r -= double(s.AE[c]) * double(s.P[c + 1]);
+        if (j > 1) r -= double(s.AS[c]) * double(s.P[c - sh.ni]);
+        if (j < s.NY) r -= double(s.AN[c]) * double(s.P[c + sh.ni]);
+        if (k > 1) r -= double(s.AT[c]) * double(s.P[c - sh.nij]);
+        if (k < s.NZ) r -= double(s.AB[c]) * double(s.P[c + sh.nij]);
+        const double change = std::fabs(s.E[c] != 0 ? r / double(s.E[c]) : r);
+        if (change > largest) largest = change;
+      }
+  return static_cast<real>(largest);
+}
+
+// The new pressure of a block from its old one and the line's or slice's solution x: weight
+// w = 1 - OMEGA on the old, OMEGA on x; DMAX is the largest change of the iteration.
+inline void relax(real& p, real w, double omega, double x, real& dmax) {
+  const real pold = p;
+  const real pl = static_cast<real>(double(pold) * double(w) + omega * x);
+  p = pl;
+  const real change = static_cast<real>(std::fabs(double(pl) - double(pold)));
+  if (change > dmax) dmax = change;
+}
+
+// The iterations of the over-relaxation, line or slice: each calls sweep(iter, w, dmax), which
+// solves and relaxes every line or slice; the solve stops at MITR, or once DMAX is within TOL.
+// An exact sweep (one slice that is the whole grid) ends the solve after its iteration, with
+// DMAX the largest residual of the equations and no convergence ratio.
+template <typename Sweep>
+LsorOutcome over_relax(Domain& s, bool exact, Sweep sweep) {
   int iter = 0;
   real dmax = 1, rho1 = 0, theta = 0;
   for (;;) {
     const real w = static_cast<real>(1.0 - double(s.OMEGA));
     const real dmax_prev = dmax;
     const real theta_prev = theta;
-    if (iter >= s.MITR) {
-      out = {iter, dmax, theta, rho1, false};
-      return out;
-    }
+    if (iter >= s.MITR) return {iter, dmax, theta, rho1, false};
     ++iter;
     dmax = 0;
+    sweep(iter, w, dmax);
+    if (exact) return {iter, pressure_residual(s), 0, 0, true};
+    reestimate_omega(s, dmax, dmax_prev, theta_prev, theta, rho1);
+    if (dmax <= s.TOL) return {iter, dmax, theta, rho1, true};
+  }
+}
+
+LsorOutcome solve_by_lines(Domain& s, int n) {
+  real rhs[kLine], x[kLine];
+  // Every block array shares the state's shape: an x line's blocks lie at consecutive indices,
+  // so the line's coefficients are read in place from its first block's index.
+  const BlockShape sh = s.shape;
+  return over_relax(s, false, [&](int iter, real w, real& dmax) {
     for (int k = 1; k <= s.NZ; ++k) {
       for (int j = 1; j <= s.NY; ++j) {
         // Neighbouring lines outside the grid are replaced by the line itself; their
@@ -123,22 +165,11 @@ LsorOutcome solve_by_lines(Domain& s, int n) {
         }
         solve_factored_tridiagonal(s.NX, sub, lw, lq, rhs, x);
         real* const pnew = s.P.v.data() + c0;
-        for (int l = 0; l < s.NX; ++l) {
-          const real pold = pnew[l];
-          const real pl =
-              static_cast<real>(double(pold) * double(w) + double(s.OMEGA) * double(x[l]));
-          pnew[l] = pl;
-          const real change = static_cast<real>(std::fabs(double(pl) - double(pold)));
-          if (change > dmax) dmax = change;
-        }
+        const double omega = s.OMEGA;
+        for (int l = 0; l < s.NX; ++l) relax(pnew[l], w, omega, double(x[l]), dmax);
       }
     }
-    reestimate_omega(s, dmax, dmax_prev, theta_prev, theta, rho1);
-    if (dmax <= s.TOL) {
-      out = {iter, dmax, theta, rho1, true};
-      return out;
-    }
-  }
+  });
 }
 
 // Band elimination without pivoting of the slice whose rows start at `band` (see
@@ -226,28 +257,6 @@ void substitute_slice(int rows, int h_any, const double* band, double* x) {
   }
 }
 
-// Largest residual of the seven-point equations at the pressures in P, divided by the block's
-// diagonal: the pressure change (psi) that would make each block's own equation exact.
-real pressure_residual(const Domain& s) {
-  const BlockShape sh = s.shape;
-  double largest = 0;
-  for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j)
-      for (int i = 1; i <= s.NX; ++i) {
-        const long c = sh.index(i, j, k);
-        double r = double(s.B[c]) - double(s.E[c]) * double(s.P[c]);
-        if (i > 1) r -= double(s.AW[c]) * double(s.P[c - 1]);
-        if (i < s.NX) r -= double(s.AE[c]) * double(s.P[c + 1]);
-        if (j > 1) r -= double(s.AS[c]) * double(s.P[c - sh.ni]);
-        if (j < s.NY) r -= double(s.AN[c]) * double(s.P[c + sh.ni]);
-        if (k > 1) r -= double(s.AT[c]) * double(s.P[c - sh.nij]);
-        if (k < s.NZ) r -= double(s.AB[c]) * double(s.P[c + sh.nij]);
-        const double change = std::fabs(s.E[c] != 0 ? r / double(s.E[c]) : r);
-        if (change > largest) largest = change;
-      }
-  return static_cast<real>(largest);
-}
-
 // Block over-relaxation by x-z slices: each slice is solved exactly, with the slices J-1 and
 // J+1 on its right-hand side, and relaxed with OMEGA. The slices form a block-tridiagonal
 // system in J, so the convergence ratio relates to OMEGA as for the x lines, and OMEGA is
@@ -266,15 +275,7 @@ LsorOutcome solve_by_slices(Domain& s, int n) {
       substitute_slice<0>, substitute_slice<1>, substitute_slice<2>, substitute_slice<3>,
       substitute_slice<4>};
   const auto substitute = kSubstitutions[h < 5 ? h : 0];
-  int iter = 0;
-  real dmax = 1, rho1 = 0, theta = 0;
-  for (;;) {
-    const real w = static_cast<real>(1.0 - double(s.OMEGA));
-    const real dmax_prev = dmax;
-    const real theta_prev = theta;
-    if (iter >= s.MITR) return {iter, dmax, theta, rho1, false};
-    ++iter;
-    dmax = 0;
+  return over_relax(s, ny == 1, [&](int iter, real w, real& dmax) {
     for (int j = 1; j <= ny; ++j) {
       double* const band = s.pressure_work.slice_band.data() + std::size_t(j - 1) * slice;
       if (iter == 1) {
@@ -306,19 +307,10 @@ LsorOutcome solve_by_slices(Domain& s, int n) {
           for (int i = 0; i < nx; ++i) p[i] = static_cast<real>(xk[i * nz]);
           continue;
         }
-        for (int i = 0; i < nx; ++i) {
-          const real pold = p[i];
-          const real pl = static_cast<real>(double(pold) * double(w) + omega * xk[i * nz]);
-          p[i] = pl;
-          const real change = static_cast<real>(std::fabs(double(pl) - double(pold)));
-          if (change > dmax) dmax = change;
-        }
+        for (int i = 0; i < nx; ++i) relax(p[i], w, omega, xk[i * nz], dmax);
       }
     }
-    if (ny == 1) return {iter, pressure_residual(s), 0, 0, true};
-    reestimate_omega(s, dmax, dmax_prev, theta_prev, theta, rho1);
-    if (dmax <= s.TOL) return {iter, dmax, theta, rho1, true};
-  }
+  });
 }
 
 }  // namespace
