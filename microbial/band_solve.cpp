@@ -33,32 +33,23 @@ void place_in_band(microbial::Work& w, int nx, int ny, int nz, int n, int h) {
   // The placement tests look at the number m alone: an absent neighbour whose number still
   // falls inside the grid (MT of a layer-1 block is the previous column's bottom block) gets
   // its coefficient, which the equation builder leaves at zero.
-  // Unknown m is block (I, J, K) with K fastest; the block arrays run I fastest, so the
-  // block's place advances by one layer (NX NY values) per unknown along a column.
-  const int layer = w.MW.ni() * w.MW.nj();
   const real *mw = w.MW.v.data(), *me = w.ME.v.data(), *ms = w.MS.v.data(), *mn = w.MN.v.data(),
              *mt = w.MT.v.data(), *mb = w.MB.v.data(), *md = w.MD.v.data(), *mr = w.MR.v.data();
   real* const diagonal = &w.A(1, 1);
   const int row = w.band_row;
   real* r = w.R.data();
-  int m = 0;
-  for (int i = 1; i <= nx; ++i) {
-    for (int j = 1; j <= ny; ++j) {
-      int b = w.MW.index(i, j, 1);
-      for (int k = 1; k <= nz; ++k, b += layer) {
-        real* const a = diagonal + static_cast<std::ptrdiff_t>(m) * row;  // a[d]: A(m+1, m+1+d)
-        ++m;
-        if (m - h >= 1) a[-h] = mw[b];
-        if (Rows && m - nz >= 1) a[-nz] = ms[b];
-        if (Layers && m - 1 >= 1) a[-1] = mt[b];
-        a[0] = md[b];
-        if (Layers && m + 1 <= n) a[1] = mb[b];
-        if (Rows && m + nz <= n) a[nz] = mn[b];
-        if (m + h <= n) a[h] = me[b];
-        r[m - 1] = mr[b];
-      }
-    }
-  }
+  for_each_unknown(w, nx, ny, nz, [&](int unknown, int b) {
+    real* const a = diagonal + static_cast<std::ptrdiff_t>(unknown) * row;  // a[d]: A(m, m+d)
+    const int m = unknown + 1;
+    if (m - h >= 1) a[-h] = mw[b];
+    if (Rows && m - nz >= 1) a[-nz] = ms[b];
+    if (Layers && m - 1 >= 1) a[-1] = mt[b];
+    a[0] = md[b];
+    if (Layers && m + 1 <= n) a[1] = mb[b];
+    if (Rows && m + nz <= n) a[nz] = mn[b];
+    if (m + h <= n) a[h] = me[b];
+    r[m - 1] = mr[b];
+  });
 }
 
 }  // namespace
@@ -96,15 +87,9 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
 
   band_crout_solve(w, n, 2 * ny * nz + 1);
 
-  const int layer = w.MX.ni() * w.MX.nj();
   real* const mx = w.MX.v.data();
-  const real* x = w.X.data();
-  for (int i = 1; i <= nx; ++i) {
-    for (int j = 1; j <= ny; ++j) {
-      int b = w.MX.index(i, j, 1);
-      for (int k = 1; k <= nz; ++k, b += layer) mx[b] = *x++;
-    }
-  }
+  const real* const x = w.X.data();
+  for_each_unknown(w, nx, ny, nz, [&](int m, int b) { mx[b] = x[m]; });
 }
 
 // Crout factorisation A = L U (L with the diagonal, U unit upper) in place, then forward and

@@ -79,26 +79,19 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
   // coefficient of an absent neighbour whose number falls inside the grid is kept (zero from the
   // equation builder).
   const bool rows = ny != 1, layers = nz != 1;
-  const int layer = w.MW.ni() * w.MW.nj();
   const real *mw = w.MW.v.data(), *me = w.ME.v.data(), *ms = w.MS.v.data(), *mn = w.MN.v.data(),
              *mt = w.MT.v.data(), *mb = w.MB.v.data(), *md = w.MD.v.data(), *mr = w.MR.v.data();
-  int m = 0;
-  for (int i = 1; i <= nx; ++i) {
-    for (int j = 1; j <= ny; ++j) {
-      int b = w.MW.index(i, j, 1);
-      for (int k = 1; k <= nz; ++k, b += layer, ++m) {
-        microbial::SevenPointRow& a = w.rows[m];
-        a.w = m - h >= 0 ? mw[b] : 0.0;
-        a.s = rows && m - nz >= 0 ? ms[b] : 0.0;
-        a.t = layers && m >= 1 ? mt[b] : 0.0;
-        a.d = md[b];
-        a.b = layers && m + 1 < n ? mb[b] : 0.0;
-        a.n = rows && m + nz < n ? mn[b] : 0.0;
-        a.e = m + h < n ? me[b] : 0.0;
-        w.rhs[m] = mr[b];
-      }
-    }
-  }
+  for_each_unknown(w, nx, ny, nz, [&](int m, int b) {
+    microbial::SevenPointRow& a = w.rows[m];
+    a.w = m - h >= 0 ? mw[b] : 0.0;
+    a.s = rows && m - nz >= 0 ? ms[b] : 0.0;
+    a.t = layers && m >= 1 ? mt[b] : 0.0;
+    a.d = md[b];
+    a.b = layers && m + 1 < n ? mb[b] : 0.0;
+    a.n = rows && m + nz < n ? mn[b] : 0.0;
+    a.e = m + h < n ? me[b] : 0.0;
+    w.rhs[m] = mr[b];
+  });
 
   const System sys{w.rows.data(), n, nz, h};
   if (!factor_incompletely(sys, w.inverse_pivot.data())) return false;
@@ -176,13 +169,7 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
   }
 
   real* const mx = w.MX.v.data();
-  m = 0;
-  for (int i = 1; i <= nx; ++i) {
-    for (int j = 1; j <= ny; ++j) {
-      int b = w.MX.index(i, j, 1);
-      for (int k = 1; k <= nz; ++k, b += layer) mx[b] = static_cast<real>(x[m++]);
-    }
-  }
+  for_each_unknown(w, nx, ny, nz, [&](int m, int b) { mx[b] = static_cast<real>(x[m]); });
   return true;
 }
 

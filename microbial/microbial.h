@@ -25,6 +25,21 @@ void band_crout_solve(microbial::Work& w, int n, int bandwidth);
 // Retained microbes PHIRED, KFAC, TREFRESH and the microbial gas source QGMIC.
 void update_clogging(Domain& s);
 
+// Visits the unknowns of the transport system in their numbering, block (I, J, K) with the
+// layer fastest, then the row, then the column: fn(m, b) with m the unknown from 0 and b the
+// block's place in the work area's block arrays (MW .. MX share one shape). The block arrays
+// run I fastest, so along a column the place advances by one layer (NX NY values) per unknown.
+template <typename Fn>
+void for_each_unknown(const microbial::Work& w, int nx, int ny, int nz, Fn fn) {
+  const int layer = w.MW.ni() * w.MW.nj();
+  int m = 0;
+  for (int i = 1; i <= nx; ++i)
+    for (int j = 1; j <= ny; ++j) {
+      int b = w.MW.index(i, j, 1);
+      for (int k = 1; k <= nz; ++k, b += layer) fn(m++, b);
+    }
+}
+
 // Slot of block (I, J, K) in the per-block memos of the microbial work area.
 inline int memo_index(const Domain& s, int i, int j, int k) {
   return s.C.index(i, j, k);
