@@ -1,7 +1,6 @@
 // Deck check: the whole deck read by the run's own readers, echoes sent to the null device,
 // then a summary for a person or the parsed deck as JSON for tools.
 #include "check/deck_check.h"
-#include "check/deck_warnings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "check/deck_warnings.h"
 #include "deck/deck.h"
 #include "deck/startup.h"
 #include "recordio/recordio.h"

@@ -32,9 +32,9 @@ struct BlockArray3 {
   void resize(int si, int sj, int sk) {
     shape = {si, sj, long(si) * sj};
     nk = sk;
-    v.assign(static_cast<std::size_t>(si) * static_cast<std::size_t>(sj) *
-                 static_cast<std::size_t>(sk),
-             T{});
+    v.assign(
+        static_cast<std::size_t>(si) * static_cast<std::size_t>(sj) * static_cast<std::size_t>(sk),
+        T{});
   }
   int ni() const { return static_cast<int>(shape.ni); }
   int nj() const { return static_cast<int>(shape.nj); }

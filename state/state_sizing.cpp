@@ -85,10 +85,11 @@ double state_bytes(int nx, int ny, int nz) {
   const double blocks = double(nx) * double(ny) * double(nz);
   constexpr double kGrids = 70;  // block arrays of the state, the faces and concentrations
   const double grids = kGrids * sizeof(real) * blocks;
-  const double work = blocks * (sizeof(pressure::BlockProperties) + sizeof(pressure::FaceCapture) +
-                                3 * sizeof(microbial::PowMemo) + sizeof(microbial::BlockDispersion) + 12 * sizeof(real) +
-                                sizeof(driver::Work::UpdateBlock) + 5 * sizeof(real) +
-                                sizeof(BlockProperties) + 12 * sizeof(double));
+  const double work =
+      blocks * (sizeof(pressure::BlockProperties) + sizeof(pressure::FaceCapture) +
+                3 * sizeof(microbial::PowMemo) + sizeof(microbial::BlockDispersion) +
+                12 * sizeof(real) + sizeof(driver::Work::UpdateBlock) + 5 * sizeof(real) +
+                sizeof(BlockProperties) + 12 * sizeof(double));
   const double band = blocks * (2.0 * double(ny) * double(nz) + 1.0) * sizeof(real);
   const double half_band = double(ny) * double(nz);
   const double iterative = half_band > microbial::kDirectMaxHalfBand

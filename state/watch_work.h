@@ -41,7 +41,7 @@ struct Watch {
   int solved_steps = 0;
   int unconverged_steps = 0;
   std::uint32_t recent_unconverged = 0;  // bit n set: the step n steps back did not converge
-  real largest_dmax = 0;                // psi, largest DMAX of a solve that did not converge
+  real largest_dmax = 0;                 // psi, largest DMAX of a solve that did not converge
   bool solver_warned = false;            // the one warning during the run has been written
 };
 

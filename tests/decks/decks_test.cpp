@@ -1,8 +1,8 @@
 // Whole runs: every folder under tests/decks/ holds a deck (BE3.DAT), a README.md line on what
 // it shows, and expected/ with every file the run must write; a file `options` holds the
-// command-line options of the run (--precision double), when it has any. The run's files are compared
-// with the expected ones: the layout character for character, numbers within a small relative
-// tolerance (a last-digit rounding may move with the compiler), nothing else.
+// command-line options of the run (--precision double), when it has any. The run's files are
+// compared with the expected ones: the layout character for character, numbers within a small
+// relative tolerance (a last-digit rounding may move with the compiler), nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>

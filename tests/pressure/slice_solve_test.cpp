@@ -85,7 +85,7 @@ TEST(SliceSolve, OneRowIsSolvedExactlyInOneIteration) {
       SCOPED_TRACE(::testing::Message() << g.nx << "x" << g.ny << "x" << g.nz << " tz " << tz);
       Domain s;
       fill_equations(s, g, tz, 0.001f);  // nearly closed: the x lines would crawl
-      s.OMEGA = 1.7f;  // a relaxed exact solve would miss the answer
+      s.OMEGA = 1.7f;                    // a relaxed exact solve would miss the answer
       s.TOL1 = 0.05f;
       const LsorOutcome out = solve_pressure_lsor(s, 1);
       EXPECT_TRUE(out.converged);
