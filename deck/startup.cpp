@@ -1,4 +1,4 @@
-// The driver's own steps of reading the deck.
+// Reading the deck at start-up and at each data period.
 #include "deck/startup.h"
 
 #include <algorithm>
@@ -53,7 +53,7 @@ void read_output_names(Domain& s, RunFiles& files) {
   deck::check_output_name(files, "summary", s.SUMMARYNAME, report_name);
 }
 
-// Start-up steps 4 to 6: the readers in their fixed order, then the driver's own records.
+// Start-up steps 4 to 6: the readers in their fixed order, then the run-control records.
 void read_initial_data(Domain& s, RunFiles& files) {
   read_grid_geometry(s, files);
   read_rock_properties(s, files);

@@ -1,5 +1,6 @@
-// The driver's own steps of reading the deck: the output file names, the initial data in the
-// readers' fixed order, and the records of a data period. Shared by the run and the deck check.
+// Reading the deck at start-up and at each data period: the output file names, the initial data
+// in the readers' fixed order, and the records of a data period. Shared by the run and the deck
+// check.
 #pragma once
 
 #include <array>

@@ -131,20 +131,20 @@ void tell(Progress& progress, const char* lead, const std::string& text) {
   std::fprintf(stderr, "quelm: %s%s\n", lead, text.c_str());
 }
 
-driver::RunEnd rule_end(int rule) {
+RunEnd rule_end(int rule) {
   switch (rule) {
     case 1:
-      return driver::RunEnd::kWorLimit;
+      return RunEnd::kWorLimit;
     case 2:
-      return driver::RunEnd::kGorLimit;
+      return RunEnd::kGorLimit;
     case 3:
-      return driver::RunEnd::kMinPressure;
+      return RunEnd::kMinPressure;
     default:
-      return driver::RunEnd::kMaxPressure;
+      return RunEnd::kMaxPressure;
   }
 }
 
-// The time-step loop; returns the step number of the final report and leaves in s.watch why
+// The time-step loop; returns the step number of the final report and leaves in s.run_ending why
 // it ended.
 int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
   recordio::OutputUnit& report = files.report;
@@ -162,7 +162,7 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
     s.TEND = static_cast<real>(double(s.TIME) + double(s.DELT));
     // 5. Maximum simulation time, before any work of the step.
     if (double(s.TIME) + 0.5 * double(s.DELT) >= double(s.TIMEMAX)) {
-      s.watch.end = driver::RunEnd::kTimeLimit;
+      s.run_ending.reason = RunEnd::kTimeLimit;
       return s.N;
     }
     // 6. First attempt.
@@ -181,7 +181,7 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
       }
       // 9. Maximum number of steps.
       if (s.N == s.NLAST || (step_cap_for_testing > 0 && s.N > step_cap_for_testing)) {
-        s.watch.end = driver::RunEnd::kStepLimit;
+        s.run_ending.reason = RunEnd::kStepLimit;
         return s.N;
       }
       // 10-15. Wells, transmissibility refresh, pressure equation and its solution.
@@ -229,7 +229,7 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
     // 25. Stopping rules; the final report then numbers the completed step.
     if (const int rule = check_stopping_rules(s); rule != 0) {
       write_stopping_message(rule, report);
-      s.watch.end = rule_end(rule);
+      s.run_ending.reason = rule_end(rule);
       return s.N + 1;
     }
     // 26-28. Summary line, snapshot, per-step report; the resolution of the flow is measured
@@ -258,7 +258,7 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
     ++s.N;
     progress.after_step(s);
     if (stop_signal() != 0) {
-      s.watch.end = driver::RunEnd::kInterrupted;
+      s.run_ending.reason = RunEnd::kInterrupted;
       return s.N;
     }
   }
@@ -279,10 +279,10 @@ void simulate(Domain& s, RunFiles& files, Progress& progress) {
   stop_if_signalled();
   progress.start();
   const int final_step = run_time_loop(s, files, progress);
-  s.watch.last_step = final_step - 1;
+  s.run_ending.last_step = final_step - 1;
   progress.clear();
   print_report(s, final_step, s.DELTLAST, files.report);
-  if (s.watch.end == driver::RunEnd::kInterrupted) {
+  if (s.run_ending.reason == RunEnd::kInterrupted) {
     // No restart deck: the run has not reached its end.
     files.close_all();
     return;
@@ -429,7 +429,7 @@ int run_quelm(int argc, char** argv) {
     std::fprintf(stderr, "quelm: internal error: %s\n", printable(e.what()).c_str());
     return 1;
   }
-  if (state->watch.end == driver::RunEnd::kInterrupted) {
+  if (state->run_ending.reason == RunEnd::kInterrupted) {
     std::fprintf(stderr, "quelm: %s\n", interruption(*state).c_str());
     return 128 + stop_signal();
   }

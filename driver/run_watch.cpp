@@ -12,7 +12,7 @@ constexpr std::uint32_t kLastTenSteps = (1u << 10) - 1;
 constexpr int kStepsBeforeEarlyWarning = 10;
 
 // More than 1 % of the steps, or any of the last ten.
-bool solver_failing(const driver::Watch& w) {
+bool solver_failing(const PressureSolverRecord& w) {
   return w.unconverged_steps * 100 > w.solved_steps || (w.recent_unconverged & kLastTenSteps);
 }
 
@@ -30,13 +30,13 @@ std::string plain_number(double v) {
 }
 
 void note_pressure_solve(Domain& s, bool converged, real dmax) {
-  driver::Watch& w = s.watch;
+  PressureSolverRecord& w = s.solver_record;
   w.last_solve_converged = converged;
   if (!converged && dmax > w.largest_dmax) w.largest_dmax = dmax;
 }
 
 bool count_step_solve(Domain& s) {
-  driver::Watch& w = s.watch;
+  PressureSolverRecord& w = s.solver_record;
   ++w.solved_steps;
   w.recent_unconverged <<= 1;
   if (!w.last_solve_converged) {
@@ -51,7 +51,7 @@ bool count_step_solve(Domain& s) {
 }
 
 std::string solver_warning_during_run(const Domain& s) {
-  const driver::Watch& w = s.watch;
+  const PressureSolverRecord& w = s.solver_record;
   return "step " + std::to_string(s.N) + ", day " + plain_number(s.TIME) +
          ": the pressure solver has not converged on " + std::to_string(w.unconverged_steps) +
          " of " + std::to_string(w.solved_steps) +
@@ -59,7 +59,7 @@ std::string solver_warning_during_run(const Domain& s) {
 }
 
 std::string solver_warning_at_end(const Domain& s) {
-  const driver::Watch& w = s.watch;
+  const PressureSolverRecord& w = s.solver_record;
   if (w.solved_steps == 0 || !solver_failing(w)) return "";
   char dmax[32], tol[32];
   std::snprintf(dmax, sizeof dmax, "%.4g", double(w.largest_dmax));
@@ -71,7 +71,7 @@ std::string solver_warning_at_end(const Domain& s) {
 }
 
 std::string transport_fallback_warning(const Domain& s) {
-  const long n = s.microbial_work.band_fallbacks;
+  const long n = s.transport_arrays.band_fallbacks;
   if (n == 0) return "";
   return "the iterative nutrient and microbe solve did not converge on " + std::to_string(n) +
          (n == 1 ? " system" : " systems") +
@@ -81,31 +81,32 @@ std::string transport_fallback_warning(const Domain& s) {
 
 std::string end_reason(const Domain& s) {
   std::string why;
-  switch (s.watch.end) {
-    case driver::RunEnd::kStepLimit:
+  switch (s.run_ending.reason) {
+    case RunEnd::kStepLimit:
       why = "NSTEPMAX " + std::to_string(s.NSTEPMAX) + " steps reached";
       break;
-    case driver::RunEnd::kWorLimit:
+    case RunEnd::kWorLimit:
       why = "WOR limit " + plain_number(s.WORLIM) + " STB/STB exceeded";
       break;
-    case driver::RunEnd::kGorLimit:
+    case RunEnd::kGorLimit:
       why = "GOR limit " + plain_number(s.GORLIM) + " SCF/STB exceeded";
       break;
-    case driver::RunEnd::kMinPressure:
+    case RunEnd::kMinPressure:
       why = "average pressure below the minimum PAVGMIN " + plain_number(s.PAVGMIN) + " psia";
       break;
-    case driver::RunEnd::kMaxPressure:
+    case RunEnd::kMaxPressure:
       why = "average pressure above the maximum PAVGMAX " + plain_number(s.PAVGMAX) + " psia";
       break;
     default:
       return "";
   }
   return "the run ended at day " + plain_number(s.TIME) + " (step " +
-         std::to_string(s.watch.last_step) + ") of TIMEMAX " + plain_number(s.TIMEMAX) + ": " + why;
+         std::to_string(s.run_ending.last_step) + ") of TIMEMAX " + plain_number(s.TIMEMAX) + ": " +
+         why;
 }
 
 std::string interruption(const Domain& s) {
-  return "interrupted at step " + std::to_string(s.watch.last_step) + ", day " +
+  return "interrupted at step " + std::to_string(s.run_ending.last_step) + ", day " +
          plain_number(s.TIME) + ": the report and the summary table hold every step up to it";
 }
 

@@ -16,14 +16,14 @@ inline real f(double v) {
 
 }  // namespace
 
-void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, BlockProperties& out) {
+void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, SweptProperties& out) {
   const long c = s.shape.index(i, j, k);
   evaluate_block_properties(s, prepare_table_axes(s), c, p, out);
   out.CT = block_total_compressibility(s, c, out);
 }
 
 void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, real p,
-                               BlockProperties& out) {
+                               SweptProperties& out) {
   const OilTable& o = s.oil;
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
@@ -77,7 +77,7 @@ void compute_initial_fluids_in_place(Domain& s) {
         real& vp = s.VP(i, j, k);
         vp = f(double(s.DY(i, j, k)) * s.DZ(i, j, k) * s.DX(i, j, k) * vp);
         s.VPTOT = f(double(s.VPTOT) + vp);
-        BlockProperties pr;
+        SweptProperties pr;
         evaluate_block_properties(s, i, j, k, s.P(i, j, k), pr);
         s.BOB(i, j, k) = pr.BO;
         s.BWB(i, j, k) = pr.BW;

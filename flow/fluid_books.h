@@ -7,16 +7,17 @@
 
 namespace quelm::inline QUELM_PRECISION_NS {
 
-// BlockProperties: the state header (driver work area), where the sweep keeps one per block.
+// Properties of block (i,j,k) at pressure p (SweptProperties: the state header state/sweep_cache.h,
+// where the sweep keeps one per block).
 struct TableAxes;
-void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, BlockProperties& out);
+void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, SweptProperties& out);
 // The same with the table abscissae prepared once for a sweep, for the block of index c, without
 // the total compressibility CT (the sweep forms it with the new saturations).
 void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, real p,
-                               BlockProperties& out);
+                               SweptProperties& out);
 // SW cw + SG cg + SO co + CR with the block's current saturations (inline, as the next one:
 // the saturation sweep calls both for every block).
-inline real block_total_compressibility(const Domain& s, long c, const BlockProperties& props) {
+inline real block_total_compressibility(const Domain& s, long c, const SweptProperties& props) {
   return static_cast<real>(double(s.SW[c]) * props.cw + double(s.SG[c]) * props.cg +
                            double(s.SO[c]) * props.co + double(props.CR));
 }

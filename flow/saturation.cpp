@@ -8,6 +8,7 @@
 #include "flow/fluid_books.h"
 #include "properties/table_lookup.h"
 #include "state/report_formats.h"
+#include "state/sweep_lookup.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
 
@@ -22,9 +23,10 @@ real water_density(const Domain& s, real rsw, real bw) {
   return f((double(s.RHOG) * rsw + s.RHOW) / bw);
 }
 
-// PCOW at sw into the block's place in w.pcow, with KRW there for the next pressure equation.
+// PCOW at sw into the block's place in the sweep cache, with KRW there for the next pressure
+// equation.
 inline real read_pcow(Domain& s, const TableAxes& axes, real sw, long c) {
-  driver::Work& w = s.driver_work;
+  SweepCache& w = s.sweep_cache;
   real pc = 0, kr = 0;
   interpolate_columns_at(locate_in_table(axes.sat_w, sw),
                          {s.rockfluid.PCOW.data(), s.rockfluid.KRW.data()}, {&pc, &kr});
@@ -37,12 +39,13 @@ inline real read_pcow(Domain& s, const TableAxes& axes, real sw, long c) {
 }  // namespace
 
 void update_saturations(Domain& s) {
-  driver::Work& w = s.driver_work;
+  SweepCache& w = s.sweep_cache;
+  SweepListing& listing = s.sweep_listing;
   s.VPTOT = 0;
   s.SUMO = s.SUMW = s.SUMFG = s.SUMDG = 0;
-  w.swept_blocks = 0;
-  w.update_listing = s.listings.debug != 0;
-  w.compressibility_listing = s.N == s.listings.next_block_property;
+  listing.swept_blocks = 0;
+  listing.update_listing = s.listings.debug != 0;
+  listing.compressibility_listing = s.N == s.listings.next_block_property;
 
   // The pressures do not change during the sweep, so each block's properties at its new
   // pressure, and the water density from them, are evaluated once before it (they read nothing
@@ -52,7 +55,7 @@ void update_saturations(Domain& s) {
   // the last sweep read where that sweep's new pressure is this one bit for bit, and so is
   // PCOW at an unchanged SW.
   const TableAxes axes = prepare_table_axes(s);
-  std::vector<BlockProperties>& props = w.props;
+  std::vector<SweptProperties>& props = w.props;
   // Each block's index is formed once and serves every array (all share the state's shape).
   const BlockShape sh = s.shape;
   const long sj = sh.ni, sk = sh.nij;  // index steps to the next row and the next layer
@@ -60,10 +63,10 @@ void update_saturations(Domain& s) {
     for (int j = 1; j <= s.NY; ++j) {
       const long c0 = sh.index(1, j, k);
       for (long c = c0; c < c0 + s.NX; ++c) {
-        BlockProperties& pr = props[c];
+        SweptProperties& pr = props[c];
         const real po = s.POLD[c];
-        if (w.swept_at(c, po)) {
-          w.cr_old[c] = pr.CR;
+        if (const SweptProperties* swept = swept_gas(s, c, po)) {
+          w.cr_old[c] = swept->CR;
         } else {
           real cr_old = 0;
           interpolate_at(locate_in_table(axes.gas_p, po), s.gas.P.data(), s.gas.CR.data(), cr_old);
@@ -72,7 +75,7 @@ void update_saturations(Domain& s) {
         evaluate_block_properties(s, axes, c, s.P[c], pr);
         w.water_density[c] = water_density(s, pr.RSW, pr.BW);
         const real sw = s.SW[c];
-        if (!w.pcow_at(c, sw)) read_pcow(s, axes, sw, c);
+        if (!swept_pcow(s, c, sw)) read_pcow(s, axes, sw, c);
       }
     }
   w.props_formed = w.pcow_formed = true;
@@ -90,7 +93,7 @@ void update_saturations(Domain& s) {
       for (int i = 1; i <= s.NX; ++i, ++c) {
         // 1. Properties at the new pressure; rock compressibility at the old one.
         const real po = s.POLD[c], pn = s.P[c];
-        const BlockProperties& pr = props[c];
+        const SweptProperties& pr = props[c];
         const real cr_old = w.cr_old[c];
         const real bon = pr.BO, bwn = pr.BW, bgn = pr.BG;
 
@@ -177,13 +180,13 @@ void update_saturations(Domain& s) {
         s.VWZ[c] = vwz;
 
         // 9. Update listing values, with the start-of-step VP and factors still in place.
-        driver::Work::UpdateBlock& cap = w.blocks[w.swept_blocks];
-        if (w.update_listing || w.compressibility_listing) {
+        SweepListing::UpdateBlock& cap = listing.blocks[listing.swept_blocks];
+        if (listing.update_listing || listing.compressibility_listing) {
           cap.i = i;
           cap.j = j;
           cap.k = k;
         }
-        if (w.update_listing) {
+        if (listing.update_listing) {
           const double sgold = s.SGOLD[c];
           const real o_new = f(double(so) * vpn / bon), o_old = f(soold * vp / bob);
           const real w_new = f(double(sw) * vpn / bwn), w_old = f(double(vp) * swold / bwb);
@@ -208,24 +211,24 @@ void update_saturations(Domain& s) {
         s.CT[c] = block_total_compressibility(s, c, pr);
 
         // 13. Compressibility line of a block-property listing step.
-        if (w.compressibility_listing)
+        if (listing.compressibility_listing)
           cap.compressibility = {pr.CR, pr.co, pr.RSO, pr.cw, pr.RSW, pr.cg};
-        ++w.swept_blocks;
+        ++listing.swept_blocks;
       }
     }
   s.VPTOT = vptot;
 }
 
 void write_update_listing(const Domain& s, recordio::OutputUnit& report) {
-  const driver::Work& w = s.driver_work;
+  const SweepListing& w = s.sweep_listing;
   if (!w.update_listing && !w.compressibility_listing) return;
   const recordio::Format& record = block_record_format();
   for (int b = 0; b < w.swept_blocks; ++b) {
-    const driver::Work::UpdateBlock& cap = w.blocks[b];
+    const SweepListing::UpdateBlock& cap = w.blocks[b];
     if (w.update_listing) {
       report.write(formats::gap());
       for (int r = 0; r < 6; ++r) {
-        const int n = driver::Work::kUpdateRecordLength[r];
+        const int n = SweepListing::kUpdateRecordLength[r];
         report.write(record,
                      {cap.i, cap.j, cap.k, std::span<const real>(cap.records[r].data(), n)});
       }
@@ -274,8 +277,8 @@ void track_bubble_points(Domain& s) {
         real bo = 0, rs = 0, bg = 0;
         // A block the sweep evaluated at this pressure, at or below its bubble point then, has
         // these saturated values already.
-        const BlockProperties* const swept = s.driver_work.swept_at(c, pe);
-        if (swept && swept->p <= swept->pb && o.n > 0 && s.gas.n > 0) {
+        const SweptProperties* const swept = swept_oil(s, c, pe, pe);
+        if (swept && swept_gas(s, c, pe)) {
           bo = swept->BO;
           rs = swept->RSO;
           bg = swept->BG;

@@ -7,15 +7,15 @@
 namespace quelm::inline QUELM_PRECISION_NS {
 
 void open_whole_run_books(Domain& s) {
-  driver::Watch& w = s.watch;
-  w.books_open = true;
+  WholeRunBooks& w = s.books;
+  w.open = true;
   w.oil_initial = s.OIP;
   w.water_initial = s.WIP;
   w.gas_initial = s.GIP;
 }
 
 void add_step_to_whole_run_books(Domain& s) {
-  driver::Watch& w = s.watch;
+  WholeRunBooks& w = s.books;
   w.oil_produced += s.DNP;
   w.water_produced += s.DWP;
   w.water_injected += s.DWI;
@@ -24,11 +24,11 @@ void add_step_to_whole_run_books(Domain& s) {
 }
 
 std::array<PhaseBalance, 3> whole_run_balance(const Domain& s) {
-  const driver::Watch& w = s.watch;
+  const WholeRunBooks& w = s.books;
   std::array<PhaseBalance, 3> b{{{"oil", 0, 0, 0, 0, kOilWaterBalanceBound},
                                  {"water", 0, 0, 0, 0, kOilWaterBalanceBound},
                                  {"gas", 0, 0, 0, 0, kGasBalanceBound}}};
-  if (!w.books_open) return b;
+  if (!w.open) return b;
   const auto set = [](PhaseBalance& p, double now, double initial, double in, double out) {
     p.in_place = now;
     p.expected = initial + in - out;

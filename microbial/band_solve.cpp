@@ -12,7 +12,7 @@ namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
-[[noreturn]] void throw_zero_pivot(const microbial::Work& w, int m) {
+[[noreturn]] void throw_zero_pivot(const TransportArrays& w, int m) {
   // Unknown m is block ((I-1) NY + (J-1)) NZ + K.
   const int ny = std::max(w.ny, 1);
   const int nz = std::max(w.nz, 1);
@@ -29,7 +29,7 @@ namespace {
 // Places every unknown's coefficients and right-hand side in the band, with whether the grid
 // has rows (NY > 1) and layers (NZ > 1) fixed at compile time.
 template <bool Rows, bool Layers>
-void place_in_band(microbial::Work& w, int nx, int ny, int nz, int n, int h) {
+void place_in_band(TransportArrays& w, int nx, int ny, int nz, int n, int h) {
   // The placement tests look at the number m alone: an absent neighbour whose number still
   // falls inside the grid (MT of a layer-1 block is the previous column's bottom block) gets
   // its coefficient, which the equation builder leaves at zero.
@@ -55,7 +55,7 @@ void place_in_band(microbial::Work& w, int nx, int ny, int nz, int n, int h) {
 }  // namespace
 
 void solve_banded_system(Domain& s, int nx, int ny, int nz) {
-  microbial::Work& w = s.microbial_work;
+  TransportArrays& w = s.transport_arrays;
   const int n = nx * ny * nz;
   const int h = ny * nz;
   if (nx < 1 || ny < 1 || nz < 1 || n > w.unknowns || h > w.half_band) {
@@ -105,7 +105,7 @@ namespace {
 // Half is the half-width of the band store when it is the band itself (the usual case), or 0
 // when the store is wider than the system.
 template <int H, int Half>
-void band_crout_fixed(microbial::Work& w, int n) {
+void band_crout_fixed(TransportArrays& w, int n) {
   // A(i, j) of the band, unchecked.
   real* const band = w.band.data();
   const int row = Half > 0 ? 2 * Half + 1 : w.band_row, half = Half > 0 ? Half : w.half_band;
@@ -181,7 +181,7 @@ void band_crout_fixed(microbial::Work& w, int n) {
 
 }  // namespace
 
-void band_crout_solve(microbial::Work& w, int n, int bandwidth) {
+void band_crout_solve(TransportArrays& w, int n, int bandwidth) {
   const int h = (bandwidth - 1) / 2;
   if (n < 1 || n > w.unknowns || h < 0 || h > w.half_band) {
     throw RunError("step " + std::to_string(w.step) +

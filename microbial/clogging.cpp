@@ -9,7 +9,7 @@
 namespace quelm::inline QUELM_PRECISION_NS {
 
 void update_clogging(Domain& s) {
-  microbial::Work& w = s.microbial_work;
+  TransportArrays& w = s.transport_arrays;
   const double dt = s.DELT;
   // Each block's index serves every array; the microbe's concentration lies NZ layers on.
   const long microbe_offset = s.NZ * s.shape.nij;
@@ -55,7 +55,7 @@ void update_clogging(Domain& s) {
         if (s.KFAC[c] > real(1.0)) s.TREFRESH = real(2.0);
 
         // Gas from the nutrient consumed by suspended and retained microbes (negative: a
-        // source). QGB is left to the driver, which takes QGMIC into it at the end of the step.
+        // source). QGB is left to the time loop, which takes QGMIC into it at the end of the step.
         const real vb = static_cast<real>(double(s.DY[c]) * double(s.DZ[c]) * double(s.DX[c]));
         s.QGMIC[c] =
             static_cast<real>(-((((double(s.SW[c]) * double(s.C[c + microbe_offset]) * double(phi) +

@@ -17,14 +17,14 @@ namespace {
 constexpr double kTolerance = sizeof(real) == sizeof(float) ? 1e-11 : 1e-15;
 
 struct System {
-  const microbial::SevenPointRow* a;
+  const SevenPointRow* a;
   int n, nz, h;
 };
 
 // y = A x; x with its zero margins.
 void multiply(const System& m, const double* x, double* y) {
   for (int i = 0; i < m.n; ++i) {
-    const microbial::SevenPointRow& a = m.a[i];
+    const SevenPointRow& a = m.a[i];
     y[i] = a.w * x[i - m.h] + a.s * x[i - m.nz] + a.t * x[i - 1] + a.d * x[i] + a.b * x[i + 1] +
            a.n * x[i + m.nz] + a.e * x[i + m.h];
   }
@@ -34,11 +34,11 @@ void multiply(const System& m, const double* x, double* y) {
 // P the pivots; z with its zero margins.
 void precondition(const System& m, const double* inverse_pivot, const double* y, double* z) {
   for (int i = 0; i < m.n; ++i) {
-    const microbial::SevenPointRow& a = m.a[i];
+    const SevenPointRow& a = m.a[i];
     z[i] = inverse_pivot[i] * (y[i] - a.w * z[i - m.h] - a.s * z[i - m.nz] - a.t * z[i - 1]);
   }
   for (int i = m.n - 1; i >= 0; --i) {
-    const microbial::SevenPointRow& a = m.a[i];
+    const SevenPointRow& a = m.a[i];
     z[i] -= inverse_pivot[i] * (a.b * z[i + 1] + a.n * z[i + m.nz] + a.e * z[i + m.h]);
   }
 }
@@ -53,7 +53,7 @@ double dot(int n, const double* x, const double* y) {
 // is zero or not finite.
 bool factor_incompletely(const System& m, double* inverse_pivot) {
   for (int i = 0; i < m.n; ++i) {
-    const microbial::SevenPointRow& a = m.a[i];
+    const SevenPointRow& a = m.a[i];
     double pivot = a.d;
     if (i >= m.h) pivot -= a.w * m.a[i - m.h].e * inverse_pivot[i - m.h];
     if (i >= m.nz) pivot -= a.s * m.a[i - m.nz].n * inverse_pivot[i - m.nz];
@@ -67,7 +67,7 @@ bool factor_incompletely(const System& m, double* inverse_pivot) {
 }  // namespace
 
 bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
-  microbial::Work& w = s.microbial_work;
+  TransportArrays& w = s.transport_arrays;
   const int n = nx * ny * nz;
   const int h = ny * nz;
   w.iterations = 0;
@@ -82,7 +82,7 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
   const real *mw = w.MW.v.data(), *me = w.ME.v.data(), *ms = w.MS.v.data(), *mn = w.MN.v.data(),
              *mt = w.MT.v.data(), *mb = w.MB.v.data(), *md = w.MD.v.data(), *mr = w.MR.v.data();
   for_each_unknown(w, nx, ny, nz, [&](int m, int b) {
-    microbial::SevenPointRow& a = w.rows[m];
+    SevenPointRow& a = w.rows[m];
     a.w = m - h >= 0 ? mw[b] : 0.0;
     a.s = rows && m - nz >= 0 ? ms[b] : 0.0;
     a.t = layers && m >= 1 ? mt[b] : 0.0;
@@ -174,8 +174,8 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
 }
 
 void solve_transport_system(Domain& s, int nx, int ny, int nz) {
-  microbial::Work& w = s.microbial_work;
-  if (ny * nz > microbial::kDirectMaxHalfBand) {
+  TransportArrays& w = s.transport_arrays;
+  if (ny * nz > kDirectMaxHalfBand) {
     if (solve_iterative_system(s, nx, ny, nz)) return;
     ++w.band_fallbacks;
   }

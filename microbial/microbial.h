@@ -21,7 +21,7 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz);
 // work area's iteration limit, or when the work area holds no iterative storage for the grid.
 bool solve_iterative_system(Domain& s, int nx, int ny, int nz);
 // Crout factorisation and solve restricted to the band; solution in the work area's X.
-void band_crout_solve(microbial::Work& w, int n, int bandwidth);
+void band_crout_solve(TransportArrays& w, int n, int bandwidth);
 // Retained microbes PHIRED, KFAC, TREFRESH and the microbial gas source QGMIC.
 void update_clogging(Domain& s);
 
@@ -30,7 +30,7 @@ void update_clogging(Domain& s);
 // block's place in the work area's block arrays (MW .. MX share one shape). The block arrays
 // run I fastest, so along a column the place advances by one layer (NX NY values) per unknown.
 template <typename Fn>
-void for_each_unknown(const microbial::Work& w, int nx, int ny, int nz, Fn fn) {
+void for_each_unknown(const TransportArrays& w, int nx, int ny, int nz, Fn fn) {
   const int layer = w.MW.ni() * w.MW.nj();
   int m = 0;
   for (int i = 1; i <= nx; ++i)

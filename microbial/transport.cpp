@@ -45,7 +45,7 @@ struct Axis {
 }  // namespace
 
 void build_transport_equations(Domain& s, int component) {
-  microbial::Work& w = s.microbial_work;
+  TransportArrays& w = s.transport_arrays;
   const bool microbe = component == 2;
   const int base = (component - 1) * s.NZ;  // layer offset of the component in C
   const double dt = s.DELT;
@@ -113,7 +113,7 @@ void build_transport_equations(Domain& s, int component) {
         };
         // Dispersion: molecular input values plus mechanical dispersion of the water velocity
         // (chemotaxis excluded), scaled by the as-read porosity.
-        microbial::BlockDispersion& bd = w.dispersion[c];
+        BlockDispersion& bd = w.dispersion[c];
         if (!reuse) {
           bd.rx = step_r(dx);
           bd.ry = step_r(dy);
@@ -296,7 +296,7 @@ void build_transport_equations(Domain& s, int component) {
 }
 
 void advance_microbial_system(Domain& s) {
-  microbial::Work& w = s.microbial_work;
+  TransportArrays& w = s.transport_arrays;
   for (int component = 1; component <= kComponents; ++component) {
     build_transport_equations(s, component);
     solve_transport_system(s, s.NX, s.NY, s.NZ);

@@ -17,7 +17,7 @@ using recordio::OutputUnit;
 // The largest signed change of one array and the block where it was found.
 struct LargestChange {
   real value = 0;
-  output::BlockPosition& at;
+  BlockPosition& at;
 
   // Strictly larger in magnitude only: on a tie the block met first (K, J, I order) stays.
   void offer(real change, int i, int j, int k) {
@@ -114,7 +114,7 @@ const MapDescriptor kConcentrationMaps[] = {
 };
 
 void write_summary_block(Domain& s, int n, real step, OutputUnit& report) {
-  output::Work& w = s.output_work;
+  LargestChangePlaces& w = s.change_places;
   LargestChange dp{0, w.dp}, dso{0, w.dso}, dsw{0, w.dsw}, dsg{0, w.dsg};
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)

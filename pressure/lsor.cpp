@@ -153,8 +153,8 @@ LsorOutcome solve_by_lines(Domain& s, int n) {
                                        double(p[l + bottom]) * double(s.AB[c]));
         }
         // The line's elimination is formed once per solve, on the first iteration.
-        real* const lw = s.pressure_work.line_w.data() + c0;
-        real* const lq = s.pressure_work.line_q.data() + c0;
+        real* const lw = s.pressure_arrays.line_w.data() + c0;
+        real* const lq = s.pressure_arrays.line_q.data() + c0;
         if (iter == 1) {
           const int pivot =
               factor_tridiagonal(s.NX, sub, s.E.v.data() + c0, s.AE.v.data() + c0, lw, lq);
@@ -173,7 +173,7 @@ LsorOutcome solve_by_lines(Domain& s, int n) {
 }
 
 // Band elimination without pivoting of the slice whose rows start at `band` (see
-// pressure::Work::slice_band) for row J of the grid. Returns 0, or the 1-based slice row of the
+// PressureArrays::slice_band) for row J of the grid. Returns 0, or the 1-based slice row of the
 // first zero pivot.
 int factor_slice(const Domain& s, int j, double* band) {
   const int nx = s.NX, nz = s.NZ, h = nz, width = 2 * h + 1, rows = nx * nz;
@@ -266,18 +266,18 @@ void substitute_slice(int rows, int h_any, const double* band, double* x) {
 LsorOutcome solve_by_slices(Domain& s, int n) {
   const int nx = s.NX, ny = s.NY, nz = s.NZ, h = nz, rows = nx * nz;
   const std::size_t slice = std::size_t(rows) * std::size_t(2 * h + 1);
-  if (s.pressure_work.slice_band.size() < slice * std::size_t(ny) ||
-      s.pressure_work.slice_x.size() < std::size_t(rows))
+  if (s.pressure_arrays.slice_band.size() < slice * std::size_t(ny) ||
+      s.pressure_arrays.slice_x.size() < std::size_t(rows))
     throw std::logic_error("solve_pressure_lsor: slice store not sized for the grid");
   const BlockShape sh = s.shape;
-  double* const x = s.pressure_work.slice_x.data();
+  double* const x = s.pressure_arrays.slice_x.data();
   constexpr void (*kSubstitutions[])(int, int, const double*, double*) = {
       substitute_slice<0>, substitute_slice<1>, substitute_slice<2>, substitute_slice<3>,
       substitute_slice<4>};
   const auto substitute = kSubstitutions[h < 5 ? h : 0];
   return over_relax(s, ny == 1, [&](int iter, real w, real& dmax) {
     for (int j = 1; j <= ny; ++j) {
-      double* const band = s.pressure_work.slice_band.data() + std::size_t(j - 1) * slice;
+      double* const band = s.pressure_arrays.slice_band.data() + std::size_t(j - 1) * slice;
       if (iter == 1) {
         const int pivot = factor_slice(s, j, band);
         if (pivot != 0)
@@ -316,7 +316,7 @@ LsorOutcome solve_by_slices(Domain& s, int n) {
 }  // namespace
 
 LsorOutcome solve_pressure_lsor(Domain& s, int n) {
-  return pressure::solved_by_slices(s.NY, s.NZ) ? solve_by_slices(s, n) : solve_by_lines(s, n);
+  return solved_by_slices(s.NY, s.NZ) ? solve_by_slices(s, n) : solve_by_lines(s, n);
 }
 
 void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,

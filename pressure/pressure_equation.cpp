@@ -3,11 +3,10 @@
 
 #include "pressure/pressure.h"
 #include "properties/table_lookup.h"
+#include "state/sweep_lookup.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
-
-using pressure::BlockProperties;
 
 // The six faces of a block in the order of evaluation, with the arrays each one fills.
 struct FaceDef {
@@ -16,7 +15,7 @@ struct FaceDef {
   Grid Domain::*tlo;
   Grid Domain::*tlw;
 };
-constexpr std::array<FaceDef, pressure::kFaces> kFaceDefs = {{
+constexpr std::array<FaceDef, kBlockFaces> kFaceDefs = {{
     {-1, 0, 0, &Domain::AW, &Domain::TLOW, &Domain::TLWW},
     {+1, 0, 0, &Domain::AE, &Domain::TLOE, &Domain::TLWE},
     {0, -1, 0, &Domain::AS, &Domain::TLOS, &Domain::TLWS},
@@ -48,15 +47,17 @@ real face_transmissibility(const Domain& s, int f, long c, long tx, long ty) {
 // block's state, so one evaluation serves the block and every face that sees it as neighbour.
 // What the last saturation sweep read at this very pressure (and bubble point, where the oil is
 // undersaturated) and SW, bit for bit, is taken from it.
-void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, BlockProperties& b) {
+void evaluate_face_term_properties(const Domain& s, const TableAxes& axes, long c,
+                                   FaceTermProperties& b) {
   const real p = s.P[c];
   const real pb = s.PBUB[c];
   const OilTable& o = s.oil;
   const WaterTable& w = s.water;
   const GasTable& g = s.gas;
   const RockFluidTable& rf = s.rockfluid;
-  const driver::Work& dw = s.driver_work;
-  const quelm::BlockProperties* swept = dw.swept_at(c, p);
+  const SweptProperties* const swept_o = swept_oil(s, c, p, pb);
+  const SweptProperties* const swept_w = swept_water(s, c, p);
+  const SweptProperties* const swept_g = swept_gas(s, c, p);
   // The look-ups work in reals; one that finds no table leaves the value the block had.
   real rso = static_cast<real>(b.RSO), muo = static_cast<real>(b.MUO);
   real rsw = static_cast<real>(b.RSW), muw = static_cast<real>(b.MUW);
@@ -64,30 +65,30 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, B
   real pcgo = static_cast<real>(b.PCGO), kro = static_cast<real>(b.KRO);
   real krw = static_cast<real>(b.KRW), krg = static_cast<real>(b.KRG);
   // One scan per abscissa and argument serves every column read there.
-  if (swept && o.n > 0 && same_oil_state(*swept, pb)) {
-    rso = swept->RSO;
-    muo = swept->MUO;
+  if (swept_o) {
+    rso = swept_o->RSO;
+    muo = swept_o->MUO;
   } else {
     const UndersaturatedPoint at_po =
         locate_undersaturated(locate_in_table(axes.oil_p, p), pb, axes.oil_p);
     interpolate_undersaturated_at(at_po, s.RSOSLP, o.P.data(), o.RSO.data(), rso);
     interpolate_undersaturated_at(at_po, s.MUOSLP, o.P.data(), o.MUO.data(), muo);
   }
-  if (swept && w.n > 0) {
-    rsw = swept->RSW;
-    muw = swept->MUW;
+  if (swept_w) {
+    rsw = swept_w->RSW;
+    muw = swept_w->MUW;
   } else {
     const TablePoint at_pw = locate_in_table(axes.water_p, p);
     interpolate_at(at_pw, w.P.data(), w.RSW.data(), rsw);
     interpolate_at(at_pw, w.P.data(), w.MUW.data(), muw);
   }
-  if (swept && g.n > 0)
-    mug = swept->MUG;
+  if (swept_g)
+    mug = swept_g->MUG;
   else
     interpolate_at(locate_in_table(axes.gas_p, p), g.P.data(), g.MUG.data(), mug);
-  if (rf.n > 0 && dw.pcow_at(c, s.SW[c])) {
-    pcow = dw.pcow[c];
-    krw = dw.krw[c];
+  if (swept_pcow(s, c, s.SW[c])) {
+    pcow = s.sweep_cache.pcow[c];
+    krw = s.sweep_cache.krw[c];
   } else {
     const TablePoint at_sw = locate_in_table(axes.sat_w, s.SW[c]);
     interpolate_at(at_sw, rf.SAT.data(), rf.PCOW.data(), pcow);
@@ -109,8 +110,8 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, B
   b.KRG = krg;
   b.RHOOB = static_cast<real>((double(s.RHOG) * double(rso) + double(s.RHOO)) / double(s.BOB[c]));
   // The sweep's water density used the same RSW and BW.
-  if (swept && w.n > 0 && same_bits(s.BWB[c], swept->BW))
-    b.RHOWB = dw.water_density[c];
+  if (swept_w && same_bits(s.BWB[c], swept_w->BW))
+    b.RHOWB = s.sweep_cache.water_density[c];
   else
     b.RHOWB = static_cast<real>((double(s.RHOG) * double(rsw) + double(s.RHOW)) / double(s.BWB[c]));
   b.RHOGB = static_cast<real>(double(s.RHOG) / double(s.BGB[c]));
@@ -122,28 +123,28 @@ bool present(const Domain& s, int i, int j, int k) {
 
 // Face terms, inflow terms and neighbour coefficients of block (i,j,k), of index c.
 void assemble_block(Domain& s, real grav, int i, int j, int k, long c) {
-  pressure::Work& work = s.pressure_work;
-  const BlockProperties& pc = work.props[c];
+  PressureArrays& work = s.pressure_arrays;
+  const FaceTermProperties& pc = work.props[c];
   const double bob = s.BOB[c], bwb = s.BWB[c], bgb = s.BGB[c];
   const long tx = s.TX.index(i, j, k), ty = s.TY.index(i, j, k);
   // Index steps to the neighbour across each face.
-  const std::array<long, pressure::kFaces> step = {
-      -1, 1, -s.shape.ni, s.shape.ni, -s.shape.nij, s.shape.nij};
+  const std::array<long, kBlockFaces> step = {-1,           1,          -s.shape.ni, s.shape.ni,
+                                              -s.shape.nij, s.shape.nij};
   const bool capture = s.listings.debug != 0;
-  pressure::FaceCapture* cap = capture ? &work.faces[c] : nullptr;
-  if (cap) *cap = pressure::FaceCapture{};
+  MobilityCapture* cap = capture ? &work.faces[c] : nullptr;
+  if (cap) *cap = MobilityCapture{};
 
   double go = 0, gw = 0, gg = 0;
   // Unrolled, each face's offsets, arrays and transmissibility are fixed in the code.
 #pragma GCC unroll 6
-  for (int f = 0; f < pressure::kFaces; ++f) {
+  for (int f = 0; f < kBlockFaces; ++f) {
     const FaceDef& fd = kFaceDefs[f];
     const int ni = i + fd.di, nj = j + fd.dj, nk = k + fd.dk;
     real tlo = 0, tlw = 0, a = 0;
     // A face on the grid boundary couples to nothing, whatever its transmissibility holds.
     if (present(s, ni, nj, nk)) {
       const long n = c + step[f];
-      const BlockProperties& pn = work.props[n];
+      const FaceTermProperties& pn = work.props[n];
       const real gamma = static_cast<real>(-(double(s.ELEV[n]) - double(s.ELEV[c])) * double(grav));
       const real ho = static_cast<real>((double(pn.RHOOB) + double(pc.RHOOB)) * gamma);
       const real hw = static_cast<real>((double(pn.RHOWB) + double(pc.RHOWB)) * gamma +
@@ -210,7 +211,7 @@ void assemble_pressure_equation(Domain& s, real rdelt, real grav) {
     for (int j = 1; j <= s.NY; ++j) {
       const long c0 = sh.index(1, j, k);
       for (long c = c0; c < c0 + s.NX; ++c)
-        evaluate_block_properties(s, axes, c, s.pressure_work.props[c]);
+        evaluate_face_term_properties(s, axes, c, s.pressure_arrays.props[c]);
     }
 
   for (int k = 1; k <= s.NZ; ++k)

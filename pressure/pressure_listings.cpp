@@ -33,8 +33,8 @@ void write_mobility_listing(const Domain& s, recordio::OutputUnit& report) {
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
         const int c = s.P.index(i, j, k);
-        const pressure::FaceCapture& f = s.pressure_work.faces[c];
-        const pressure::BlockProperties& p = s.pressure_work.props[c];
+        const MobilityCapture& f = s.pressure_arrays.faces[c];
+        const FaceTermProperties& p = s.pressure_arrays.props[c];
         report.write(formats::gap());
         write_block_record(report, i, j, k, f.lamo);
         write_block_record(report, i, j, k, f.lamw);

@@ -29,7 +29,7 @@ PressureResolution measure_pressure_resolution(Domain& s) {
   PressureResolution r;
   // A grid of one x line, or a cross-section solved as one x-z slice, is solved exactly by
   // every iteration: only across lines or slices does the solve stop at TOL.
-  const bool exact = s.NY * s.NZ == 1 || (s.NY == 1 && pressure::solved_by_slices(s.NY, s.NZ));
+  const bool exact = s.NY * s.NZ == 1 || (s.NY == 1 && solved_by_slices(s.NY, s.NZ));
   r.tolerance = exact ? 0.0 : double(s.TOL);
   // A well's source term in some block (the microbial gas alone drives no flow through the
   // line: a shut-in core only relaxes towards equal pressures).
@@ -41,7 +41,7 @@ PressureResolution measure_pressure_resolution(Domain& s) {
   if (s.NVW == 0 || !wells) return r;
 
   // Three faces per block at most, in work areas sized with the grid.
-  pressure::Work& w = s.pressure_work;
+  PressureArrays& w = s.pressure_arrays;
   std::vector<double>&dp = w.face_dp, &steps = w.face_steps, &pmax = w.face_pmax;
   int n = 0;
   auto face = [&](real t, real pa, real pb) {

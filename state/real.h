@@ -25,6 +25,12 @@ using real = float;
 // "single" or "double": the mode's name on the command line.
 inline constexpr const char* kPrecisionName = sizeof(real) == sizeof(double) ? "double" : "single";
 
+// A value evaluated in double, rounded to the real for storage: the one rounding of every stored
+// result (a no-op in double precision).
+inline constexpr real to_real(double v) {
+  return static_cast<real>(v);
+}
+
 // Whether two reals are the same bit for bit: a value formed from one may stand for a value
 // formed from the other only then (0 and -0 differ, a NaN matches only its own bits).
 inline bool same_bits(real a, real b) {

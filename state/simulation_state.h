@@ -14,11 +14,11 @@
 
 #include "state/block_array.h"
 #include "state/capacities.h"
-#include "state/driver_work.h"
-#include "state/microbial_work.h"
-#include "state/output_work.h"
-#include "state/pressure_work.h"
-#include "state/watch_work.h"
+#include "state/change_places.h"
+#include "state/pressure_arrays.h"
+#include "state/run_record.h"
+#include "state/sweep_cache.h"
+#include "state/transport_arrays.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
 
@@ -95,7 +95,7 @@ struct Listings {
 };
 
 struct Domain {
-  // ---- Clock and driver (run control of the time loop) ----
+  // ---- Clock and run control of the time loop ----
   std::array<char, 12> REPORTNAME{};   // printed-report file name (deck record 1)
   std::array<char, 12> SUMMARYNAME{};  // summary-table file name (deck record 2)
   std::array<char, 80> TITLE{};        // title read before DTSUM; kept, not used
@@ -298,12 +298,15 @@ struct Domain {
   Grid KFAC;    // permeability reduction factor (1 when the run starts)
   Grid QGMIC;   // SCF/day microbial gas source, negative for generation
 
-  // ---- Subsystem work areas (listing captures, solver work) ----
-  pressure::Work pressure_work;
-  microbial::Work microbial_work;
-  output::Work output_work;
-  driver::Work driver_work;
-  driver::Watch watch;  // end reason, whole-run books, solver record
+  // ---- Solver arrays, listing captures and the run's record ----
+  PressureArrays pressure_arrays;      // pressure solve: face-term properties, eliminations
+  TransportArrays transport_arrays;    // nutrient and microbe systems and their solves
+  LargestChangePlaces change_places;   // blocks of the report's largest changes
+  SweepListing sweep_listing;          // what the last saturation sweep showed its listings
+  SweepCache sweep_cache;              // the last saturation sweep's look-ups
+  RunEnding run_ending;                // why and at which step the time loop ended
+  WholeRunBooks books;                 // whole-run fluid books (STB, MSCF)
+  PressureSolverRecord solver_record;  // convergence of the accepted steps' pressure solves
 
   // Sized for the grid of 50 x 1 x 2 blocks until the deck's grid record sizes it.
   Domain() { size_state(*this, kStartNX, kStartNY, kStartNZ); }

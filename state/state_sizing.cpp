@@ -42,25 +42,25 @@ void size_state(Domain& s, int nx, int ny, int nz) {
 
   const std::size_t blocks =
       static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
-  s.pressure_work.props.assign(blocks, pressure::BlockProperties{});
-  s.pressure_work.faces.assign(blocks, pressure::FaceCapture{});
-  s.pressure_work.line_w.assign(blocks, real(0.0));
-  s.pressure_work.line_q.assign(blocks, real(0.0));
-  const bool slices = pressure::solved_by_slices(ny, nz);
-  s.pressure_work.slice_band.assign(slices ? blocks * (2 * std::size_t(nz) + 1) : 0, 0.0);
-  s.pressure_work.slice_x.assign(slices ? std::size_t(nx) * std::size_t(nz) : 0, 0.0);
-  for (std::vector<double>* f : {&s.pressure_work.face_dp, &s.pressure_work.face_steps,
-                                 &s.pressure_work.face_pmax, &s.pressure_work.face_sorted})
+  s.pressure_arrays.props.assign(blocks, FaceTermProperties{});
+  s.pressure_arrays.faces.assign(blocks, MobilityCapture{});
+  s.pressure_arrays.line_w.assign(blocks, real(0.0));
+  s.pressure_arrays.line_q.assign(blocks, real(0.0));
+  const bool slices = solved_by_slices(ny, nz);
+  s.pressure_arrays.slice_band.assign(slices ? blocks * (2 * std::size_t(nz) + 1) : 0, 0.0);
+  s.pressure_arrays.slice_x.assign(slices ? std::size_t(nx) * std::size_t(nz) : 0, 0.0);
+  for (std::vector<double>* f : {&s.pressure_arrays.face_dp, &s.pressure_arrays.face_steps,
+                                 &s.pressure_arrays.face_pmax, &s.pressure_arrays.face_sorted})
     f->assign(3 * blocks, 0.0);
-  s.microbial_work.resize(nx, ny, nz);
-  s.driver_work.blocks.assign(blocks, driver::Work::UpdateBlock{});
-  s.driver_work.water_density.assign(blocks, real(0.0));
-  s.driver_work.pcow.assign(blocks, real(0.0));
-  s.driver_work.krw.assign(blocks, real(0.0));
-  s.driver_work.pcow_sw.assign(blocks, real(0.0));
-  s.driver_work.cr_old.assign(blocks, real(0.0));
-  s.driver_work.props.assign(blocks, BlockProperties{});
-  s.driver_work.pcow_formed = s.driver_work.props_formed = false;
+  s.transport_arrays.resize(nx, ny, nz);
+  s.sweep_listing.blocks.assign(blocks, SweepListing::UpdateBlock{});
+  s.sweep_cache.water_density.assign(blocks, real(0.0));
+  s.sweep_cache.pcow.assign(blocks, real(0.0));
+  s.sweep_cache.krw.assign(blocks, real(0.0));
+  s.sweep_cache.pcow_sw.assign(blocks, real(0.0));
+  s.sweep_cache.cr_old.assign(blocks, real(0.0));
+  s.sweep_cache.props.assign(blocks, SweptProperties{});
+  s.sweep_cache.pcow_formed = s.sweep_cache.props_formed = false;
 }
 
 namespace {
@@ -86,18 +86,17 @@ double state_bytes(int nx, int ny, int nz) {
   constexpr double kGrids = 70;  // block arrays of the state, the faces and concentrations
   const double grids = kGrids * sizeof(real) * blocks;
   const double work =
-      blocks * (sizeof(pressure::BlockProperties) + sizeof(pressure::FaceCapture) +
-                3 * sizeof(microbial::PowMemo) + sizeof(microbial::BlockDispersion) +
-                12 * sizeof(real) + sizeof(driver::Work::UpdateBlock) + 5 * sizeof(real) +
-                sizeof(BlockProperties) + 12 * sizeof(double));
+      blocks * (sizeof(FaceTermProperties) + sizeof(MobilityCapture) + 3 * sizeof(PowMemo) +
+                sizeof(BlockDispersion) + 12 * sizeof(real) + sizeof(SweepListing::UpdateBlock) +
+                5 * sizeof(real) + sizeof(SweptProperties) + 12 * sizeof(double));
   const double band = blocks * (2.0 * double(ny) * double(nz) + 1.0) * sizeof(real);
   const double half_band = double(ny) * double(nz);
-  const double iterative = half_band > microbial::kDirectMaxHalfBand
-                               ? blocks * (sizeof(microbial::SevenPointRow) + 7 * sizeof(double)) +
+  const double iterative = half_band > kDirectMaxHalfBand
+                               ? blocks * (sizeof(SevenPointRow) + 7 * sizeof(double)) +
                                      3 * (blocks + 2 * half_band) * sizeof(double)
                                : 0.0;
   const double slices =
-      pressure::solved_by_slices(ny, nz) ? blocks * (2.0 * double(nz) + 1.0) * sizeof(double) : 0;
+      solved_by_slices(ny, nz) ? blocks * (2.0 * double(nz) + 1.0) * sizeof(double) : 0;
   const double wells = double(kMaxWells) * (11.0 * double(nz) + 16.0) * sizeof(real);
   return grids + work + band + iterative + slices + wells;
 }

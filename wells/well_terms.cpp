@@ -2,6 +2,7 @@
 // explicit and implicit pressure-specified wells. Rates are stock-tank ft3/day for oil and
 // water, SCF/day for gas; production positive.
 #include "properties/table_lookup.h"
+#include "state/sweep_lookup.h"
 #include "wells/wells.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
@@ -15,22 +16,22 @@ constexpr double kFt3PerBbl = double(real(5.615));
 struct BlockPvt {
   real BO = 0, RSO = 0, BW = 0, BG = 0, RSW = 0;
   void evaluate(const Domain& s, int i, int j, int k, real pbub, real p) {
-    const BlockProperties* swept = s.driver_work.swept_at(s.shape.index(i, j, k), p);
-    if (swept && s.oil.n > 0 && same_oil_state(*swept, pbub)) {
+    const long c = s.shape.index(i, j, k);
+    if (const SweptProperties* swept = swept_oil(s, c, p, pbub)) {
       BO = swept->BO;
       RSO = swept->RSO;
     } else {
       interpolate_undersaturated(pbub, s.BOSLP, s.oil.P.data(), s.oil.BO.data(), s.oil.n, p, BO);
       interpolate_undersaturated(pbub, s.RSOSLP, s.oil.P.data(), s.oil.RSO.data(), s.oil.n, p, RSO);
     }
-    if (swept && s.water.n > 0) {
+    if (const SweptProperties* swept = swept_water(s, c, p)) {
       BW = swept->BW;
       RSW = swept->RSW;
     } else {
       interpolate_table(s.water.P.data(), s.water.BW.data(), s.water.n, p, BW);
       interpolate_table(s.water.P.data(), s.water.RSW.data(), s.water.n, p, RSW);
     }
-    if (swept && s.gas.n > 0)
+    if (const SweptProperties* swept = swept_gas(s, c, p))
       BG = swept->BG;
     else
       interpolate_table(s.gas.P.data(), s.gas.BG.data(), s.gas.n, p, BG);
@@ -44,24 +45,22 @@ struct Mobility {
   void evaluate(Domain& s, int w, int i, int j, int k) {
     const real p = s.P(i, j, k), pbub = s.PBUB(i, j, k);
     const long c = s.shape.index(i, j, k);
-    const driver::Work& dw = s.driver_work;
-    const BlockProperties* swept = dw.swept_at(c, p);
-    if (swept && s.oil.n > 0 && same_oil_state(*swept, pbub))
+    if (const SweptProperties* swept = swept_oil(s, c, p, pbub))
       muo = swept->MUO;
     else
       interpolate_undersaturated(pbub, s.MUOSLP, s.oil.P.data(), s.oil.MUO.data(), s.oil.n, p, muo);
-    if (swept && s.water.n > 0)
+    if (const SweptProperties* swept = swept_water(s, c, p))
       muw = swept->MUW;
     else
       interpolate_table(s.water.P.data(), s.water.MUW.data(), s.water.n, p, muw);
-    if (swept && s.gas.n > 0)
+    if (const SweptProperties* swept = swept_gas(s, c, p))
       mug = swept->MUG;
     else
       interpolate_table(s.gas.P.data(), s.gas.MUG.data(), s.gas.n, p, mug);
     const RockFluidTable& rf = s.rockfluid;
     interpolate_table(rf.SAT.data(), rf.KRO.data(), rf.n, s.SO(i, j, k), kro);
-    if (rf.n > 0 && dw.pcow_at(c, s.SW[c]))
-      krw = dw.krw[c];
+    if (swept_pcow(s, c, s.SW[c]))
+      krw = s.sweep_cache.krw[c];
     else
       interpolate_table(rf.SAT.data(), rf.KRW.data(), rf.n, s.SW(i, j, k), krw);
     interpolate_table(rf.SAT.data(), rf.KRG.data(), rf.n, s.SG(i, j, k), krg);
@@ -70,10 +69,6 @@ struct Mobility {
     s.LAMG(w, k) = static_cast<real>(double(krg) / double(mug));
   }
 };
-
-real to_real(double v) {
-  return static_cast<real>(v);
-}
 
 // Rates of an explicit pressure-specified well from the start-of-step block pressure.
 void explicit_well_rates(Domain& s, int w, int i, int j, int k, const BlockPvt& f) {

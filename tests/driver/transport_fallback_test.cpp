@@ -11,12 +11,12 @@ namespace {
 TEST(TransportFallbackWarning, SaysHowManySystemsTheBandSolvedAndNothingWithoutThem) {
   auto s = std::make_unique<Domain>();
   EXPECT_EQ(transport_fallback_warning(*s), "");
-  s->microbial_work.band_fallbacks = 1;
+  s->transport_arrays.band_fallbacks = 1;
   EXPECT_EQ(transport_fallback_warning(*s),
             "the iterative nutrient and microbe solve did not converge on 1 system, which the "
             "band elimination solved instead: the results stand, but each such solve costs the "
             "band's work");
-  s->microbial_work.band_fallbacks = 3;
+  s->transport_arrays.band_fallbacks = 3;
   EXPECT_NE(transport_fallback_warning(*s).find("on 3 systems,"), std::string::npos);
 }
 

@@ -77,7 +77,7 @@ TEST(InitialFluidsTest, ReportInterleavesBlockLinesWithLayerBlocks) {
   EXPECT_EQ(quiet[1], " LAYER  1 INITIAL FLUID VOLUMES:");
 }
 
-TEST(BlockPropertiesTest, UndersaturatedOilUsesTheSlopesAboveTheBubblePoint) {
+TEST(SweptPropertiesTest, UndersaturatedOilUsesTheSlopesAboveTheBubblePoint) {
   auto s = make_domain(1, 1);
   books_test::make_live_oil(*s);
   set_column(s->water.BW, {1.0f, 0.99f});
@@ -90,7 +90,7 @@ TEST(BlockPropertiesTest, UndersaturatedOilUsesTheSlopesAboveTheBubblePoint) {
   // interpolated: DBW/DP at 1500 psia is 0.3 x -2E-6.
   const double cw = 0.6e-6 / 0.997;
 
-  BlockProperties sat;
+  SweptProperties sat;
   s->PBUB(1, 1, 1) = 2000.0f;
   evaluate_block_properties(*s, 1, 1, 1, 1500.0f, sat);
   EXPECT_FLOAT_EQ(sat.BO, 1.15f);
@@ -100,7 +100,7 @@ TEST(BlockPropertiesTest, UndersaturatedOilUsesTheSlopesAboveTheBubblePoint) {
   EXPECT_FLOAT_EQ(sat.CR, 2.5e-6f);
   EXPECT_NEAR(sat.CT, 0.4 * cw + 0.6 * sat.co + 2.5e-6, 1e-11);
 
-  BlockProperties under;
+  SweptProperties under;
   s->PBUB(1, 1, 1) = 1000.0f;
   evaluate_block_properties(*s, 1, 1, 1, 1500.0f, under);
   EXPECT_FLOAT_EQ(under.BO, 1.095f);

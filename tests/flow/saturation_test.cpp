@@ -270,7 +270,7 @@ TEST(UpdateSaturationsTest, NextPressureEquationIsTheSameWithOrWithoutTheSweepsL
   s->PBUB(3, 1, 1) = 1500.0f;  // the other way round
   s->SW(4, 1, 1) = 0.45f;      // another SW; block 4 keeps its pressure
   auto fresh = std::make_unique<Domain>(*s);
-  fresh->driver_work.props_formed = fresh->driver_work.pcow_formed = false;
+  fresh->sweep_cache.props_formed = fresh->sweep_cache.pcow_formed = false;
   assemble_pressure_equation(*s, 1.0f, s->GRAV);
   assemble_pressure_equation(*fresh, 1.0f, fresh->GRAV);
   for (Grid Domain::*g :
@@ -281,8 +281,8 @@ TEST(UpdateSaturationsTest, NextPressureEquationIsTheSameWithOrWithoutTheSweepsL
       EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i << ": " << a << " " << b;
     }
   for (long c = 0; c < 4; ++c)
-    EXPECT_EQ(std::memcmp(&s->pressure_work.props[c], &fresh->pressure_work.props[c],
-                          sizeof(pressure::BlockProperties)),
+    EXPECT_EQ(std::memcmp(&s->pressure_arrays.props[c], &fresh->pressure_arrays.props[c],
+                          sizeof(FaceTermProperties)),
               0)
         << c;
 }

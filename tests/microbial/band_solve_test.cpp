@@ -22,7 +22,7 @@ using testing::make_line;
 // (MT of layer 1, MB of the bottom layer), which must then land in the neighbouring block's
 // column.
 void fill_system(Domain& s, int seed, bool stray) {
-  microbial::Work& w = s.microbial_work;
+  TransportArrays& w = s.transport_arrays;
   unsigned state = 12345u + 977u * unsigned(seed);
   auto next = [&] {
     state = state * 1103515245u + 12345u;
@@ -66,7 +66,7 @@ TEST(BandSolve, MatchesDenseEliminationOnEachGridShape) {
     int m = 0;
     for (int i = 1; i <= c.nx; ++i) {
       for (int k = 1; k <= c.nz; ++k) {
-        const double got = s->microbial_work.MX(i, 1, k);
+        const double got = s->transport_arrays.MX(i, 1, k);
         EXPECT_NEAR(got, x[m], 2e-5 * (1.0 + std::fabs(x[m]))) << "block " << i << "," << k;
         ++m;
       }
@@ -95,7 +95,7 @@ TEST(BandSolve, PlacesTheRowNeighboursOfGridsWithManyRows) {
     for (int i = 1; i <= c.nx; ++i)
       for (int j = 1; j <= c.ny; ++j)
         for (int k = 1; k <= c.nz; ++k) {
-          const double got = s->microbial_work.MX(i, j, k);
+          const double got = s->transport_arrays.MX(i, j, k);
           EXPECT_NEAR(got, x[m], 2e-5 * (1.0 + std::fabs(x[m])))
               << "block " << i << "," << j << "," << k;
           ++m;
@@ -105,7 +105,7 @@ TEST(BandSolve, PlacesTheRowNeighboursOfGridsWithManyRows) {
 
 TEST(BandSolve, SingleUnknownIsOneDivision) {
   auto s = make_line(1, 1);
-  microbial::Work& w = s->microbial_work;
+  TransportArrays& w = s->transport_arrays;
   w.MD(1, 1, 1) = 3.0f;
   w.MR(1, 1, 1) = 1.0f;
   solve_banded_system(*s, 1, 1, 1);
@@ -115,7 +115,7 @@ TEST(BandSolve, SingleUnknownIsOneDivision) {
 TEST(BandSolve, ZeroPivotNamesStepAndBlock) {
   auto s = make_line(50, 2);
   s->N = 7;
-  microbial::Work& w = s->microbial_work;
+  TransportArrays& w = s->transport_arrays;
   for (int k = 1; k <= 2; ++k) {
     for (int i = 1; i <= 50; ++i) {
       w.MW(i, 1, k) = w.ME(i, 1, k) = w.MT(i, 1, k) = w.MB(i, 1, k) = 0.0f;

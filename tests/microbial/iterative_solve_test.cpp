@@ -23,7 +23,7 @@ std::vector<float> solution(const Domain& s) {
   std::vector<float> x;
   for (int i = 1; i <= s.NX; ++i)
     for (int j = 1; j <= s.NY; ++j)
-      for (int k = 1; k <= s.NZ; ++k) x.push_back(s.microbial_work.MX(i, j, k));
+      for (int k = 1; k <= s.NZ; ++k) x.push_back(s.transport_arrays.MX(i, j, k));
   return x;
 }
 
@@ -76,7 +76,7 @@ TEST(IterativeSolve, AgreesWithTheBandAndTheExactSolutionToRoundOff) {
       solve_banded_system(*s, c.nx, c.ny, c.nz);
       const std::vector<float> band = solution(*s);
       ASSERT_TRUE(solve_iterative_system(*s, c.nx, c.ny, c.nz));
-      EXPECT_GE(s->microbial_work.iterations, 1);
+      EXPECT_GE(s->transport_arrays.iterations, 1);
       const std::vector<float> iterative = solution(*s);
       double largest = 0;
       for (std::size_t m = 0; m < band.size(); ++m)
@@ -97,7 +97,7 @@ TEST(IterativeSolve, AgreesWithTheBandAndTheExactSolutionToRoundOff) {
 // A 1 x 2 x 3 system whose incomplete factorisation meets a zero pivot in the last unknown
 // while the band's pivots are 1, 1/2, 1, -1/2, 19/2 and 55/38.
 void set_breakdown_system(Domain& s) {
-  microbial::Work& w = s.microbial_work;
+  TransportArrays& w = s.transport_arrays;
   const float diagonal[2][3] = {{1.0f, 1.0f, 2.0f}, {1.0f, 2.5f, 1.5f}};
   for (int j = 1; j <= 2; ++j)
     for (int k = 1; k <= 3; ++k) {
@@ -121,7 +121,7 @@ TEST(IterativeSolve, TheBandTakesOverWhenTheIterationFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto s = make_grid(c.nx, c.ny, c.nz);
-    microbial::Work& w = s->microbial_work;
+    TransportArrays& w = s->transport_arrays;
     if (c.nx == 1) {
       set_breakdown_system(*s);
     } else {
@@ -151,7 +151,7 @@ TEST(IterativeSolve, ZeroPivotOfBothSolvesEndsTheRun) {
   auto s = make_grid(1, 2, 3);
   s->N = 12;
   set_breakdown_system(*s);
-  s->microbial_work.MD(1, 1, 2) = 0.5f;  // the band's second pivot is then zero
+  s->transport_arrays.MD(1, 1, 2) = 0.5f;  // the band's second pivot is then zero
   try {
     solve_transport_system(*s, 1, 2, 3);
     FAIL() << "no error";
@@ -170,7 +170,7 @@ TEST(IterativeSolve, NarrowBandsKeepTheBandElimination) {
   const std::vector<float> band = solution(*s);
   solve_transport_system(*s, 6, 2, 2);
   EXPECT_EQ(solution(*s), band);
-  EXPECT_EQ(s->microbial_work.band_fallbacks, 0);
+  EXPECT_EQ(s->transport_arrays.band_fallbacks, 0);
 }
 
 }  // namespace

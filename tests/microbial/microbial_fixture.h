@@ -60,7 +60,7 @@ struct Dense {
 
 // The matrix as the block numbering places the coefficients (K fastest), row by row.
 inline Dense assemble_dense(const Domain& s) {
-  const microbial::Work& w = s.microbial_work;
+  const TransportArrays& w = s.transport_arrays;
   Dense d;
   d.n = s.NX * s.NY * s.NZ;
   const int h = s.NY * s.NZ;

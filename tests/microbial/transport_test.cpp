@@ -21,7 +21,7 @@ struct Row {
 };
 
 Row row_of(const Domain& s, int i, int k) {
-  const microbial::Work& w = s.microbial_work;
+  const TransportArrays& w = s.transport_arrays;
   return {w.MW(i, 1, k), w.ME(i, 1, k), w.MD(i, 1, k), w.MR(i, 1, k)};
 }
 
@@ -76,7 +76,7 @@ LineRow line_row(int axis, int n, float u, int pos, int component = 1, float che
     s->CMIC(i, j, k) = float(2 * t);
   }
   build_transport_equations(*s, component);
-  const microbial::Work& w = s->microbial_work;
+  const TransportArrays& w = s->transport_arrays;
   const int i = axis == 0 ? pos : 1, j = axis == 1 ? pos : 1, k = axis == 2 ? pos : 1;
   const float lo = axis == 0 ? w.MW(i, j, k) : axis == 1 ? w.MS(i, j, k) : w.MT(i, j, k);
   const float hi = axis == 0 ? w.ME(i, j, k) : axis == 1 ? w.MN(i, j, k) : w.MB(i, j, k);
@@ -187,7 +187,7 @@ TEST(TransportEquations, TwoLayersAreAdvectiveThroughTheUpperLayer) {
     s->CNUT(1, 1, 1) = 2.0f;
     s->CNUT(1, 1, 2) = 3.0f;
     build_transport_equations(*s, 1);
-    const microbial::Work& w = s->microbial_work;
+    const TransportArrays& w = s->transport_arrays;
     EXPECT_FLOAT_EQ(w.MT(1, 1, 1), 0.0f);
     EXPECT_FLOAT_EQ(w.MB(1, 1, 1), 0.0f);
     EXPECT_FLOAT_EQ(w.MD(1, 1, 1), c.md1);
@@ -235,7 +235,7 @@ TEST(TransportEquations, SourceTermsOfOneBlock) {
     s->KDECLOG = 2.0f;
     s->PHITHR = 0.025f;
     build_transport_equations(*s, c.component);
-    EXPECT_NEAR(s->microbial_work.MR(1, 1, 1), c.expect_mr, 1e-6);
+    EXPECT_NEAR(s->transport_arrays.MR(1, 1, 1), c.expect_mr, 1e-6);
   }
 }
 
@@ -252,7 +252,7 @@ TEST(TransportEquations, NoGrowthOrChemotaxisWithoutNutrient) {
   s->KDECAY = 0.1f;
   s->KCLOG = 0.25f;
   build_transport_equations(*s, 2);
-  const microbial::Work& w = s->microbial_work;
+  const TransportArrays& w = s->transport_arrays;
   EXPECT_FLOAT_EQ(w.ME(1, 1, 1), -1.0f);
   EXPECT_FLOAT_EQ(w.MD(1, 1, 1), float(-0.5 + (0.0 - double(0.1f) - 0.25) * 0.5));
   EXPECT_FLOAT_EQ(w.MW(2, 1, 1), 0.625f);
@@ -272,11 +272,11 @@ TEST(TransportEquations, MechanicalDispersionFollowsTheWaterFlux) {
   s->ALPHAL = 0.2f;
   s->ALPHAT = 0.1f;
   build_transport_equations(*s, 1);
-  EXPECT_NEAR(s->microbial_work.MD(2, 1, 1), -2.265, 2e-6);
+  EXPECT_NEAR(s->transport_arrays.MD(2, 1, 1), -2.265, 2e-6);
   // The microbe adds the tumbling coefficient.
   s->TUMBLE = 0.5f;
   build_transport_equations(*s, 2);
-  EXPECT_NEAR(s->microbial_work.MD(2, 1, 1), -2.765, 2e-6);
+  EXPECT_NEAR(s->transport_arrays.MD(2, 1, 1), -2.765, 2e-6);
 }
 
 // The microbe's equations take the dispersion terms of the nutrient's build of the same step;
@@ -297,7 +297,7 @@ TEST(TransportEquations, MicrobeEquationsMatchWhetherOrNotTheNutrientWasBuiltFir
           s->C(i, j, 3 + k) = 0.2f * float(j);
         }
   };
-  const microbial::Work& w = s->microbial_work;
+  const TransportArrays& w = s->transport_arrays;
   auto microbe_equations = [&] {
     build_transport_equations(*s, 2);
     std::vector<float> e;

@@ -1,4 +1,4 @@
-// What the driver keeps to tell the user how the run went: why the time loop ended, the
+// How the run went, for what it tells the user at its end: why the time loop ended, the
 // whole-run fluid books and the pressure solver's record (fixed size, in the simulation state).
 #pragma once
 
@@ -6,7 +6,7 @@
 
 #include "state/real.h"
 
-namespace quelm::inline QUELM_PRECISION_NS::driver {
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // Why the time loop ended.
 enum class RunEnd : std::uint8_t {
@@ -20,13 +20,16 @@ enum class RunEnd : std::uint8_t {
   kInterrupted,  // SIGINT, SIGTERM or SIGHUP
 };
 
-struct Watch {
-  RunEnd end = RunEnd::kNone;
+// Why and where the time loop ended.
+struct RunEnding {
+  RunEnd reason = RunEnd::kNone;
   int last_step = 0;  // number of the last completed step when the loop ended
+};
 
-  // Whole-run books, summed in double precision over the accepted steps so that thousands of
-  // small step totals are not lost against a large cumulative.
-  bool books_open = false;    // the initial fluids in place have been computed
+// Whole-run books, summed in double precision over the accepted steps so that thousands of
+// small step totals are not lost against a large cumulative.
+struct WholeRunBooks {
+  bool open = false;          // the initial fluids in place have been computed
   double oil_initial = 0;     // STB
   double water_initial = 0;   // STB
   double gas_initial = 0;     // MSCF
@@ -35,8 +38,10 @@ struct Watch {
   double water_injected = 0;  // STB
   double gas_produced = 0;    // MSCF
   double gas_injected = 0;    // MSCF, injection and microbial generation (positive)
+};
 
-  // Pressure solver: the last solve of each accepted step.
+// The pressure solver's record: the last solve of each accepted step.
+struct PressureSolverRecord {
   bool last_solve_converged = true;
   int solved_steps = 0;
   int unconverged_steps = 0;
@@ -45,4 +50,4 @@ struct Watch {
   bool solver_warned = false;            // the one warning during the run has been written
 };
 
-}  // namespace quelm::inline QUELM_PRECISION_NS::driver
+}  // namespace quelm::inline QUELM_PRECISION_NS

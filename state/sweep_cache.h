@@ -1,4 +1,7 @@
-// Work areas of the driver routines kept in the simulation state (sized with the grid).
+// What the saturation sweep keeps for later: the values its block listings show, and the fluid
+// and rock-fluid properties it looked up at each block's new pressure and SW, which the next
+// pressure equation, well terms, bubble-point tracking and sweep take again wherever they would
+// look them up at the same arguments, bit for bit (sized with the grid).
 #pragma once
 
 #include <array>
@@ -9,7 +12,7 @@
 namespace quelm::inline QUELM_PRECISION_NS {
 
 // Fluid properties of one block at a given pressure (the saturation update and the fluid books).
-struct BlockProperties {
+struct SweptProperties {
   real RSO = 0, RSW = 0;           // solution ratios (stored units)
   real BO = 0, BW = 0, BG = 0;     // formation volume factors
   real co = 0, cw = 0, cg = 0;     // 1/psi phase compressibilities
@@ -21,17 +24,12 @@ struct BlockProperties {
 
 // Whether oil values evaluated with bubble point pr.pb stand for bubble point pb at the same
 // pressure: the same bubble point, or saturated oil (pressure at or below it) both times.
-inline bool same_oil_state(const BlockProperties& pr, real pb) {
+inline bool same_oil_state(const SweptProperties& pr, real pb) {
   return same_bits(pr.pb, pb) || (pr.p <= pb && pr.p <= pr.pb);
 }
 
-}  // namespace quelm::inline QUELM_PRECISION_NS
-
-namespace quelm::inline QUELM_PRECISION_NS::driver {
-
-// What the last saturation sweep captured for its listings, block by block in sweep order, and
-// its per-sweep look-up caches.
-struct Work {
+// What the last saturation sweep captured for its listings, block by block in sweep order.
+struct SweepListing {
   // Six records of the update listing of one block: 8, 4, 3, 3, 3 and 5 values.
   static constexpr std::array<int, 6> kUpdateRecordLength{8, 4, 3, 3, 3, 5};
   struct UpdateBlock {
@@ -43,7 +41,11 @@ struct Work {
   bool update_listing = false;           // debug switch on during the last sweep
   bool compressibility_listing = false;  // the last sweep ran on a block-property listing step
   std::vector<UpdateBlock> blocks;
+};
 
+// The last saturation sweep's look-ups, by block index. Read them through the sweep_* look-ups
+// of state/sweep_lookup.h, which hold the rule for when a value may be taken again.
+struct SweepCache {
   // Water density at block pressure, PCOW and KRW at the block's current SW, and each block's
   // properties at its new pressure, by block index. pcow_sw holds the SW each PCOW and KRW were
   // read at, and cr_old the rock compressibility at the start-of-step pressure. The flags tell
@@ -51,13 +53,13 @@ struct Work {
   std::vector<real> water_density;
   std::vector<real> pcow, krw, pcow_sw;
   std::vector<real> cr_old;
-  std::vector<BlockProperties> props;
+  std::vector<SweptProperties> props;
   bool pcow_formed = false;
   bool props_formed = false;
 
   // The last sweep's properties of block c where it evaluated them at pressure p, bit for bit;
   // null otherwise.
-  const BlockProperties* swept_at(long c, real p) const {
+  const SweptProperties* swept_at(long c, real p) const {
     if (!props_formed || !same_bits(props[c].p, p)) return nullptr;
     return &props[c];
   }
@@ -65,4 +67,4 @@ struct Work {
   bool pcow_at(long c, real sw) const { return pcow_formed && same_bits(pcow_sw[c], sw); }
 };
 
-}  // namespace quelm::inline QUELM_PRECISION_NS::driver
+}  // namespace quelm::inline QUELM_PRECISION_NS

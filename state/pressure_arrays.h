@@ -1,4 +1,4 @@
-// Work areas of the pressure routines kept in the simulation state (sized with the grid).
+// The pressure solve's arrays kept in the simulation state (sized with the grid).
 #pragma once
 
 #include <array>
@@ -6,9 +6,9 @@
 
 #include "state/capacities.h"
 
-namespace quelm::inline QUELM_PRECISION_NS::pressure {
+namespace quelm::inline QUELM_PRECISION_NS {
 
-inline constexpr int kFaces = 6;  // west, east, south, north, top, bottom
+inline constexpr int kBlockFaces = 6;  // west, east, south, north, top, bottom
 
 // Grids of more than one row or more than two layers solve the pressure equation by x-z slices
 // (J fixed) eliminated whole; the others by x lines.
@@ -18,7 +18,7 @@ inline bool solved_by_slices(int ny, int nz) {
 
 // Fluid and rock-fluid properties of one block at its own start-of-step state. Each is a real,
 // held widened to double: the face terms read them in double.
-struct BlockProperties {
+struct FaceTermProperties {
   double RSO = 0, MUO = 0, RSW = 0, MUW = 0, MUG = 0;
   double PCOW = 0, PCGO = 0;
   double RHOOB = 0, RHOWB = 0, RHOGB = 0;  // phase densities at block conditions, lb/ft3
@@ -26,14 +26,14 @@ struct BlockProperties {
 };
 
 // What the mobility listing shows of one block: face mobilities and products per phase.
-struct FaceCapture {
-  std::array<real, kFaces> lamo{}, lamw{}, lamg{};
-  std::array<real, kFaces> tlo{}, tlw{}, tlg{};
+struct MobilityCapture {
+  std::array<real, kBlockFaces> lamo{}, lamw{}, lamg{};
+  std::array<real, kBlockFaces> tlo{}, tlw{}, tlg{};
 };
 
-struct Work {
-  std::vector<BlockProperties> props;  // by the grid's linear index
-  std::vector<FaceCapture> faces;      // filled when the debug listing is on
+struct PressureArrays {
+  std::vector<FaceTermProperties> props;  // by the grid's linear index
+  std::vector<MobilityCapture> faces;     // filled when the debug listing is on
   // The elimination of every x line of the pressure equation, by the grid's linear index: the
   // pivots W and the ratios Q, formed on a solve's first iteration and kept for the others
   // (the coefficients of a line do not change between iterations).
@@ -50,4 +50,4 @@ struct Work {
   std::vector<double> face_dp, face_steps, face_pmax, face_sorted;
 };
 
-}  // namespace quelm::inline QUELM_PRECISION_NS::pressure
+}  // namespace quelm::inline QUELM_PRECISION_NS

@@ -1,4 +1,4 @@
-// Work areas of the microbial routines kept in the simulation state (sized with the grid).
+// The nutrient and microbe transport's arrays kept in the simulation state (sized with the grid).
 #pragma once
 
 #include <array>
@@ -12,10 +12,7 @@
 #include "state/block_array.h"
 #include "state/capacities.h"
 
-namespace quelm::inline QUELM_PRECISION_NS::microbial {
-
-// One value per block, 1-based (I, J, K), I fastest, in the shape of the state's block arrays.
-using BlockArray = quelm::BlockArray3<real>;
+namespace quelm::inline QUELM_PRECISION_NS {
 
 // pow(base, exponent) remembered for the last arguments of one block, compared bit for bit:
 // the transport of both components and the clogging update raise the same block values.
@@ -59,7 +56,7 @@ struct SevenPointRow {
   double w = 0, s = 0, t = 0, d = 0, b = 0, n = 0, e = 0;
 };
 
-struct Work {
+struct TransportArrays {
   // Per block (memo_index): water speed, release and
   // declogging factor, permeability reduction factor.
   std::vector<PowMemo> speed_memo, release_memo, kfac_memo;
@@ -71,7 +68,7 @@ struct Work {
 
   // Equation of each block: neighbour coefficients (I-1, I+1, J-1, J+1, K-1, K+1), diagonal,
   // right-hand side, and the solution of the last solve.
-  BlockArray MW, ME, MS, MN, MT, MB, MD, MR, MX;
+  BlockArray3<real> MW, ME, MS, MN, MT, MB, MD, MR, MX;
 
   // The transport matrix stored as its band, numbered K fastest, then J, then I, so the
   // half-bandwidth is NY NZ: row i keeps A(i, i - half_band) .. A(i, i + half_band), band_row
@@ -108,7 +105,8 @@ struct Work {
     kfac_memo.assign(n, PowMemo{});
     dispersion.assign(n, BlockDispersion{});
     dispersion_ready = false;
-    for (BlockArray* a : {&MW, &ME, &MS, &MN, &MT, &MB, &MD, &MR, &MX}) a->resize(nx, sny, snz);
+    for (BlockArray3<real>* a : {&MW, &ME, &MS, &MN, &MT, &MB, &MD, &MR, &MX})
+      a->resize(nx, sny, snz);
     unknowns = static_cast<int>(n);
     half_band = sny * snz;
     band_row = 2 * half_band + 1;
@@ -140,4 +138,4 @@ struct Work {
   }
 };
 
-}  // namespace quelm::inline QUELM_PRECISION_NS::microbial
+}  // namespace quelm::inline QUELM_PRECISION_NS
