@@ -253,10 +253,25 @@ bool regular_identity(int fd, FileIdentity& id) {
   return true;
 }
 
+namespace {
+
+// An input unit holds its whole file in memory, so its entry only keeps the run's outputs from
+// overwriting that file on disk. Once its name no longer names the file (deleted, or replaced by
+// an editor's save), the file is gone from the folder and a new file may take its inode.
+bool input_still_in_place(const OpenFile& f) {
+  struct stat st {};
+  if (::stat(f.name->c_str(), &st) != 0) return false;
+  return static_cast<unsigned long long>(st.st_dev) == f.id.device &&
+         static_cast<unsigned long long>(st.st_ino) == f.id.inode;
+}
+
+}  // namespace
+
 void register_open_file(const void* unit, const std::string* name, const FileIdentity& id,
                         bool output, const std::string& opening) {
   OpenFile* slot = nullptr;
   for (OpenFile& f : open_files) {
+    if (f.unit != nullptr && !f.output && f.id == id && !input_still_in_place(f)) f = OpenFile{};
     if (f.unit == nullptr) {
       if (slot == nullptr) slot = &f;
       continue;

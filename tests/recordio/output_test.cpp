@@ -415,6 +415,29 @@ TEST(OutputUnitTest, LinksAndSecondNamesOfAnOpenFileAreRefused) {
   EXPECT_EQ(testing::read_file(at("DECK")), "");
 }
 
+// The deck is read whole at its open: once its name is removed or names another file, its old
+// inode is no longer the deck, and an output that takes it (a new file reusing the inode, here
+// a second name left behind) is opened; the deck's text stays as it was read.
+TEST(OutputUnitTest, AnInputRemovedOrReplacedNoLongerHoldsItsFile) {
+  testing::ScratchDir dir;
+  const auto at = [&](const char* n) { return (dir.path() / n).string(); };
+  for (const bool replaced : {false, true}) {
+    dir.write("DECK", "LINE 1\n");
+    std::filesystem::remove(dir.path() / "ALIAS");
+    std::filesystem::create_hard_link(dir.path() / "DECK", dir.path() / "ALIAS");
+    InputUnit deck;
+    deck.open(at("DECK"), Status::kOld);
+    std::filesystem::remove(dir.path() / "DECK");
+    if (replaced) dir.write("DECK", "EDITED\n");
+    OutputUnit out;
+    out.open(at("ALIAS"), Status::kUnknown);
+    out.write(Format("(A4)"), std::string_view("NEW "));
+    out.close();
+    EXPECT_EQ(testing::read_file(at("ALIAS")), "NEW \r\n");
+    EXPECT_EQ(deck.text(), "LINE 1\n");
+  }
+}
+
 // A file created complete appears under its name only at its close; abandoned, it leaves
 // nothing; an existing file of the name is refused at the open and at the close.
 TEST(OutputUnitTest, CreatedCompleteOrNotAtAll) {
