@@ -341,6 +341,8 @@ void OutputUnit::attach(int fd, const std::string& name) {
   file_ = f;
   name_ = name;
   failed_ = false;
+  written_bytes_ = 0;
+  written_lines_ = 0;
   buffer_.clear();
   buffer_.reserve(kBlock + 4096);
 }
@@ -407,9 +409,8 @@ void OutputUnit::close() {
   pending.swap(buffer_);
   file_ = nullptr;
   detail::unregister_open_file(this);
-  bool wrote = failed_ || pending.empty() ||
-               std::fwrite(pending.data(), 1, pending.size(), f) == pending.size();
-  int err = wrote ? 0 : errno;
+  int err = 0;
+  bool wrote = failed_ || push(f, pending, err);
   if (wrote && !failed_ && std::fflush(f) != 0) {
     wrote = false;
     err = errno;
@@ -423,7 +424,7 @@ void OutputUnit::close() {
   if (wrote && !closed) err = errno;
   const bool ok = wrote && closed && !failed_;
   if (staged_.empty()) {
-    if (!ok && !failed_) throw RunError("cannot write " + name_ + ": " + system_reason(err));
+    if (!ok && !failed_) throw write_failure(err);
     return;
   }
   const std::string temporary = std::move(staged_);
@@ -458,7 +459,7 @@ void OutputUnit::flush() {
   buffer_.clear();
   if (std::fflush(file_) != 0) {
     failed_ = true;
-    throw RunError("cannot write " + name_ + ": " + system_reason(errno));
+    throw write_failure(errno);
   }
 }
 
@@ -467,8 +468,8 @@ void OutputUnit::abandon() noexcept {
   std::FILE* f = file_;
   file_ = nullptr;
   detail::unregister_open_file(this);
-  if (!failed_ && staged_.empty() && !buffer_.empty())
-    (void)std::fwrite(buffer_.data(), 1, buffer_.size(), f);
+  int err = 0;
+  if (!failed_ && staged_.empty() && !buffer_.empty()) (void)push(f, buffer_, err);
   std::string().swap(buffer_);
   std::fclose(f);
   if (!staged_.empty()) {
@@ -477,13 +478,38 @@ void OutputUnit::abandon() noexcept {
   }
 }
 
+// The buffer holds whole records only. A short or failed write (a full disk, a file-size
+// limit) cuts the file back to what the earlier pushes wrote, so that it never ends in the
+// middle of a record; err is the write's reason.
+bool OutputUnit::push(std::FILE* f, std::string_view bytes, int& err) {
+  if (bytes.empty()) return true;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size()) {
+    written_bytes_ += static_cast<long long>(bytes.size());
+    written_lines_ += static_cast<long long>(std::count(bytes.begin(), bytes.end(), '\n'));
+    return true;
+  }
+  err = errno;
+  cut_back_ = ::ftruncate(fileno(f), static_cast<off_t>(written_bytes_)) == 0;
+  return false;
+}
+
+RunError OutputUnit::write_failure(int err) const {
+  std::string what = "cannot write " + name_ + ": " + system_reason(err);
+  if (cut_back_)
+    what += "; the file keeps its first " + std::to_string(written_lines_) +
+            (written_lines_ == 1 ? " line" : " lines") + ", each whole";
+  return RunError(what);
+}
+
 // A failed write marks the unit: the error path then closes it without writing again, and the
 // failure is reported once.
 void OutputUnit::put(std::string_view bytes) {
   if (bytes.empty() || failed_) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+  int err = 0;
+  if (!push(file_, bytes, err)) {
     failed_ = true;
-    throw RunError("cannot write " + name_ + ": " + system_reason(errno));
+    throw write_failure(err);
   }
 }
 

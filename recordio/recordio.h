@@ -197,12 +197,17 @@ class OutputUnit {
 
  private:
   void put(std::string_view bytes);
+  bool push(std::FILE* f, std::string_view bytes, int& err);
+  RunError write_failure(int err) const;
   void attach(int fd, const std::string& name);
   std::FILE* file_ = nullptr;
   std::string name_;
-  std::string staged_;   // temporary name of a file created complete, empty otherwise
-  bool failed_ = false;  // a write failed: nothing more is pushed to the file
-  std::string buffer_;   // whole records, pushed to the file in blocks
+  std::string staged_;           // temporary name of a file created complete, empty otherwise
+  bool failed_ = false;          // a write failed: nothing more is pushed to the file
+  bool cut_back_ = false;        // the failed write was cut back to the last whole record
+  long long written_bytes_ = 0;  // bytes of the whole records pushed to the file
+  long long written_lines_ = 0;  // lines of those records
+  std::string buffer_;           // whole records, pushed to the file in blocks
 };
 
 // A target of one input statement, named for the error message.

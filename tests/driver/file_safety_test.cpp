@@ -167,8 +167,9 @@ TEST(FileSafety, ASnapshotLinkIsNotFollowed) {
 }
 
 // A file-size limit (with SIGXFSZ ignored, so that the write fails instead of killing the run)
-// that the long report reaches in the middle of the run: exit 1 with the report's failure, and
-// OTNAM.TXT and the summary table hold every record written until then.
+// that the long report reaches in the middle of the run: exit 1 with the report's failure, the
+// report cut back to its last whole record, and OTNAM.TXT and the summary table hold every
+// record written until then.
 TEST(FileSafety, AWriteFailureMidRunLosesNothingElse) {
   const fs::path expected = source_dir() / "tests" / "decks" / "gascap_flood" / "expected";
   ScratchDir dir;
@@ -178,7 +179,12 @@ TEST(FileSafety, AWriteFailureMidRunLosesNothingElse) {
   const int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc));
   EXPECT_EQ(WEXITSTATUS(rc), 1);
-  EXPECT_EQ(dir.read("err.txt"), "quelm: cannot write GASFL.OUT: File too large\n");
+  const std::string report = dir.read("GASFL.OUT");
+  const std::string lines = std::to_string(std::count(report.begin(), report.end(), '\n'));
+  EXPECT_EQ(dir.read("err.txt"),
+            "quelm: cannot write GASFL.OUT: File too large; the file keeps "
+            "its first " +
+                lines + " lines, each whole\n");
   EXPECT_EQ(dir.read("out.txt"), "");
   EXPECT_EQ(dir.read("OTNAM.TXT"), read_file(expected / "OTNAM.TXT"));
   const std::string summary = dir.read("GASFL.SUM");
@@ -186,7 +192,11 @@ TEST(FileSafety, AWriteFailureMidRunLosesNothingElse) {
   EXPECT_GT(crlf_records(summary).size(), 8u) << "summary lines of the steps taken";
   EXPECT_EQ(full.compare(0, summary.size(), summary), 0) << "a prefix of the full table";
   EXPECT_EQ(summary.substr(summary.size() - 2), "\r\n") << "ends with a whole record";
-  EXPECT_EQ(fs::file_size(dir.path() / "GASFL.OUT"), 150u * 1024u);
+  EXPECT_LE(report.size(), 150u * 1024u);
+  EXPECT_GT(report.size(), 100u * 1024u) << "cut back to the last whole record only";
+  EXPECT_EQ(report.substr(report.size() - 2), "\r\n") << "the report ends with a whole record";
+  const std::string full_report = read_file(expected / "GASFL.OUT");
+  EXPECT_EQ(full_report.compare(0, report.size(), report), 0) << "a prefix of the full report";
   EXPECT_FALSE(dir.exists("RESTAR3C.DAT"));
 }
 
