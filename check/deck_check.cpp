@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -79,23 +78,28 @@ CheckedPeriod capture_period(const Domain& s, int first_line, int last_line) {
   return p;
 }
 
-// Every value the readers store, with where it stood, in the order read.
+// Every value the readers store, with where it stood, in the order read, and the sections of
+// the deck in the order their title cards open them (a title card's own text is no value).
 class PositionRecorder : public recordio::PositionSink {
  public:
   struct Entry {
     std::string name;
     int element = 0, count = 0, line = 0, first = 0, last = 0;
   };
+  struct Section {
+    std::string name;
+    std::size_t first_entry = 0;  // the first value read in it
+  };
   std::vector<Entry> entries;
+  std::vector<Section> sections;
   void record(const recordio::ValuePosition& p) override {
     entries.push_back(
         {p.name != nullptr ? p.name : "?", p.element, p.count, p.line, p.first, p.last});
   }
+  void section(std::string_view name, int /*line*/) override {
+    sections.push_back({std::string(name), entries.size()});
+  }
 };
-
-bool is_title(const PositionRecorder::Entry& e) {
-  return e.name == "title card" || e.name == "the title card";
-}
 
 // A target's name as a key: the value-tree name where one exists, otherwise the words of the
 // name joined by underscores ("KX input code" -> "KX_input_code").
@@ -137,46 +141,26 @@ std::string index(int n) {
   return k;
 }
 
-// Section keys of the initial data, one per title card in deck order; the optional sections
-// are there when their switch asked for them.
-std::vector<std::string> initial_sections(const Domain& s) {
-  std::vector<std::string> v = {"grid", "switches"};
-  if (s.KSNAP == 1) v.push_back("snapshots");
-  for (const char* k : {"grid", "grid", "grid", "rock", "rock"}) v.push_back(k);
-  if (s.KZERO == 1) v.push_back("transmissibility");
-  for (const char* k : {"transmissibility", "tables.rockfluid", "tables", "tables.oil",
-                        "tables.water", "tables.gas", "tables"})
-    v.push_back(k);
-  if (s.microbial_read) v.push_back("microbial");
-  for (const char* k : {"initial", "run_control", "run_control", "run_control", "run_control"})
-    v.push_back(k);
-  return v;
-}
-
 using Entries = std::vector<PositionRecorder::Entry>;
 
 // Keys of the initial data: within a section, a name read by several statements gets the
 // statement's occurrence, an array target its element; a table row is the occurrence.
-void initial_positions(const Domain& s, const Entries& entries, std::size_t end,
-                       CheckedDeck& deck) {
-  const std::vector<std::string> sections = initial_sections(s);
+void initial_positions(const PositionRecorder& recorded, std::size_t end, CheckedDeck& deck) {
+  const Entries& entries = recorded.entries;
   std::vector<std::string> section_of(end);
   std::map<std::pair<std::string, std::string>, int> statements;  // (section, name) -> count
-  int titles = 0;
-  std::string section = "names";
+  std::string section = "names";  // the two name records come before every title card
+  auto opened = recorded.sections.begin();
   for (std::size_t n = 0; n < end; ++n) {
     const auto& e = entries[n];
-    if (is_title(e) && e.element == 0) {
-      section = titles < static_cast<int>(sections.size()) ? sections[titles] : "deck";
-      ++titles;
-    }
+    for (; opened != recorded.sections.end() && opened->first_entry <= n; ++opened)
+      section = opened->name;
     section_of[n] = section;
     if (e.element == 0) ++statements[{section, e.name}];
   }
   std::map<std::pair<std::string, std::string>, int> seen;
   for (std::size_t n = 0; n < end; ++n) {
     const auto& e = entries[n];
-    if (is_title(e)) continue;
     const std::pair<std::string, std::string> id{section_of[n], e.name};
     if (e.element == 0) ++seen[id];
     const int occurrence = seen[id] - 1;
@@ -202,7 +186,6 @@ void period_positions(const Entries& entries, std::size_t begin, std::size_t end
   std::map<std::string, int> in_well;
   for (std::size_t n = begin; n < end; ++n) {
     const auto& e = entries[n];
-    if (is_title(e)) continue;
     if (e.name == "WELLID") {
       ++well;
       in_well.clear();
@@ -253,7 +236,7 @@ void check_deck(Domain& s, CheckedDeck& deck) {
     period_ends.push_back(recorder.entries.size());
   } while (files.deck.line() < deck.last_line);
   files.deck.set_position_sink(nullptr);
-  initial_positions(s, recorder.entries, initial_end, deck);
+  initial_positions(recorder, initial_end, deck);
   std::size_t begin = initial_end;
   for (std::size_t p = 0; p < period_ends.size(); ++p) {
     period_positions(recorder.entries, begin, period_ends[p], static_cast<int>(p), deck);

@@ -265,6 +265,9 @@ class PositionSink {
  public:
   virtual ~PositionSink() = default;
   virtual void record(const ValuePosition& p) = 0;
+  // A heading record (see InputUnit::read_heading) opens the part of the file named `name` at
+  // physical line `line`.
+  virtual void section(std::string_view /*name*/, int /*line*/) {}
 };
 
 // A sequential input file read record by record.
@@ -296,6 +299,10 @@ class InputUnit {
   int read(const Format& format, std::initializer_list<Target> targets) {
     return read(format, std::span<const Target>(targets.begin(), targets.size()));
   }
+  // A heading: one formatted input statement whose values are text, not positions; the sink
+  // is told instead that the part of the file named `section` begins at its line.
+  int read_heading(const Format& format, std::initializer_list<Target> targets,
+                   std::string_view section);
   // One list-directed input statement; returns the number of physical lines it consumed.
   int read_list(std::span<const Target> targets);
   int read_list(std::initializer_list<Target> targets) {
