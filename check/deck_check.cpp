@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "check/deck_warnings.h"
+#include "check/position_keys.h"
 #include "deck/deck.h"
 #include "deck/startup.h"
 #include "recordio/recordio.h"
@@ -101,38 +102,6 @@ class PositionRecorder : public recordio::PositionSink {
   }
 };
 
-// A target's name as a key: the value-tree name where one exists, otherwise the words of the
-// name joined by underscores ("KX input code" -> "KX_input_code").
-std::string key_name(const std::string& name) {
-  static const std::pair<const char*, const char*> renamed[] = {
-      {"the report file name", "report"},
-      {"the summary file name", "summary"},
-      {"the snapshot prefix", "prefix"},
-      {"snapshot interval", "interval"},
-      {"pressure", "P"},
-      {"convergence-message interval", "lsor_interval"},
-      {"coefficient-listing interval", "coefficient_interval"},
-      {"block-property listing interval", "block_property_interval"},
-      {"transmissibility listing switch", "transmissibility_switch"},
-      {"debug switch", "debug"},
-      {"solution method code", "METHOD"}};
-  for (const auto& [from, to] : renamed)
-    if (name == from) return to;
-  std::string k;
-  bool gap = false;
-  for (const char c : name) {
-    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!word) {
-      gap = !k.empty();
-      continue;
-    }
-    if (gap) k += '_';
-    gap = false;
-    k += c;
-  }
-  return k;
-}
-
 std::string index(int n) {
   // Appended piece by piece: GCC 12 reports a false -Wrestrict on "[" + std::string.
   std::string k = "[";
@@ -166,10 +135,10 @@ void initial_positions(const PositionRecorder& recorded, std::size_t end, Checke
     const int occurrence = seen[id] - 1;
     std::string key = section_of[n];
     if (key.rfind("tables.", 0) == 0) {
-      key += index(occurrence) + "." + key_name(e.name);
+      key += index(occurrence) + "." + position_key(e.name);
     } else {
       key += '.';
-      key += key_name(e.name);
+      key += position_key(e.name);
       if (statements[id] > 1) key += index(occurrence);
     }
     if (e.count > 1) key += index(e.element);
@@ -193,16 +162,13 @@ void period_positions(const Entries& entries, std::size_t begin, std::size_t end
     std::string key = prefix;
     if (well >= 0) {
       key += ".wells" + index(well) + ".";
-      if (e.name.rfind("CINJ(", 0) == 0 && e.name.size() == 7) {
-        key += "CINJ" + index(e.name[5] - '1');
-      } else {
-        key += key_name(e.name);
-        const int c = in_well[e.name]++;
-        if (e.name == "RW" || e.name == "SKIN" || e.name == "BHFP") key += index(c);
-      }
+      const std::string name = position_key(e.name);
+      key += name;
+      const int c = in_well[name]++;
+      if (name == "RW" || name == "SKIN" || name == "BHFP") key += index(c);
     } else {
       key += '.';
-      key += key_name(e.name);
+      key += position_key(e.name);
     }
     if (e.count > 1) key += index(e.element);
     deck.positions.push_back({key, e.line, e.first, e.last});
