@@ -116,30 +116,30 @@ using Entries = std::vector<PositionRecorder::Entry>;
 // statement's occurrence, an array target its element; a table row is the occurrence.
 void initial_positions(const PositionRecorder& recorded, std::size_t end, CheckedDeck& deck) {
   const Entries& entries = recorded.entries;
-  std::vector<std::string> section_of(end);
-  std::map<std::pair<std::string, std::string>, int> statements;  // (section, name) -> count
+  using Id = std::pair<std::string, std::string>;  // (section, key of the name)
+  std::vector<Id> ids(end);
+  std::map<Id, int> statements;
   std::string section = "names";  // the two name records come before every title card
   auto opened = recorded.sections.begin();
   for (std::size_t n = 0; n < end; ++n) {
-    const auto& e = entries[n];
     for (; opened != recorded.sections.end() && opened->first_entry <= n; ++opened)
       section = opened->name;
-    section_of[n] = section;
-    if (e.element == 0) ++statements[{section, e.name}];
+    ids[n] = {section, position_key(entries[n].name)};
+    if (entries[n].element == 0) ++statements[ids[n]];
   }
-  std::map<std::pair<std::string, std::string>, int> seen;
+  std::map<Id, int> seen;
   for (std::size_t n = 0; n < end; ++n) {
     const auto& e = entries[n];
-    const std::pair<std::string, std::string> id{section_of[n], e.name};
-    if (e.element == 0) ++seen[id];
-    const int occurrence = seen[id] - 1;
-    std::string key = section_of[n];
+    const auto& [in_section, name] = ids[n];
+    if (e.element == 0) ++seen[ids[n]];
+    const int occurrence = seen[ids[n]] - 1;
+    std::string key = in_section;
     if (key.rfind("tables.", 0) == 0) {
-      key += index(occurrence) + "." + position_key(e.name);
+      key += index(occurrence) + "." + name;
     } else {
       key += '.';
-      key += position_key(e.name);
-      if (statements[id] > 1) key += index(occurrence);
+      key += name;
+      if (statements[ids[n]] > 1) key += index(occurrence);
     }
     if (e.count > 1) key += index(e.element);
     deck.positions.push_back({key, e.line, e.first, e.last});
@@ -155,20 +155,20 @@ void period_positions(const Entries& entries, std::size_t begin, std::size_t end
   std::map<std::string, int> in_well;
   for (std::size_t n = begin; n < end; ++n) {
     const auto& e = entries[n];
-    if (e.name == "WELLID") {
+    const std::string name = position_key(e.name);
+    if (name == "WELLID") {
       ++well;
       in_well.clear();
     }
     std::string key = prefix;
     if (well >= 0) {
       key += ".wells" + index(well) + ".";
-      const std::string name = position_key(e.name);
       key += name;
       const int c = in_well[name]++;
       if (name == "RW" || name == "SKIN" || name == "BHFP") key += index(c);
     } else {
       key += '.';
-      key += position_key(e.name);
+      key += name;
     }
     if (e.count > 1) key += index(e.element);
     deck.positions.push_back({key, e.line, e.first, e.last});
