@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "check/deck_warnings.h"
+#include "check/position_keys.h"
 #include "deck/deck.h"
 #include "deck/startup.h"
 #include "recordio/recordio.h"
@@ -79,55 +79,28 @@ CheckedPeriod capture_period(const Domain& s, int first_line, int last_line) {
   return p;
 }
 
-// Every value the readers store, with where it stood, in the order read.
+// Every value the readers store, with where it stood, in the order read, and the sections of
+// the deck in the order their title cards open them (a title card's own text is no value).
 class PositionRecorder : public recordio::PositionSink {
  public:
   struct Entry {
     std::string name;
     int element = 0, count = 0, line = 0, first = 0, last = 0;
   };
+  struct Section {
+    std::string name;
+    std::size_t first_entry = 0;  // the first value read in it
+  };
   std::vector<Entry> entries;
+  std::vector<Section> sections;
   void record(const recordio::ValuePosition& p) override {
     entries.push_back(
         {p.name != nullptr ? p.name : "?", p.element, p.count, p.line, p.first, p.last});
   }
-};
-
-bool is_title(const PositionRecorder::Entry& e) {
-  return e.name == "title card" || e.name == "the title card";
-}
-
-// A target's name as a key: the value-tree name where one exists, otherwise the words of the
-// name joined by underscores ("KX input code" -> "KX_input_code").
-std::string key_name(const std::string& name) {
-  static const std::pair<const char*, const char*> renamed[] = {
-      {"the report file name", "report"},
-      {"the summary file name", "summary"},
-      {"the snapshot prefix", "prefix"},
-      {"snapshot interval", "interval"},
-      {"pressure", "P"},
-      {"convergence-message interval", "lsor_interval"},
-      {"coefficient-listing interval", "coefficient_interval"},
-      {"block-property listing interval", "block_property_interval"},
-      {"transmissibility listing switch", "transmissibility_switch"},
-      {"debug switch", "debug"},
-      {"solution method code", "METHOD"}};
-  for (const auto& [from, to] : renamed)
-    if (name == from) return to;
-  std::string k;
-  bool gap = false;
-  for (const char c : name) {
-    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!word) {
-      gap = !k.empty();
-      continue;
-    }
-    if (gap) k += '_';
-    gap = false;
-    k += c;
+  void section(std::string_view name, int /*line*/) override {
+    sections.push_back({std::string(name), entries.size()});
   }
-  return k;
-}
+};
 
 std::string index(int n) {
   // Appended piece by piece: GCC 12 reports a false -Wrestrict on "[" + std::string.
@@ -137,56 +110,36 @@ std::string index(int n) {
   return k;
 }
 
-// Section keys of the initial data, one per title card in deck order; the optional sections
-// are there when their switch asked for them.
-std::vector<std::string> initial_sections(const Domain& s) {
-  std::vector<std::string> v = {"grid", "switches"};
-  if (s.KSNAP == 1) v.push_back("snapshots");
-  for (const char* k : {"grid", "grid", "grid", "rock", "rock"}) v.push_back(k);
-  if (s.KZERO == 1) v.push_back("transmissibility");
-  for (const char* k : {"transmissibility", "tables.rockfluid", "tables", "tables.oil",
-                        "tables.water", "tables.gas", "tables"})
-    v.push_back(k);
-  if (s.microbial_read) v.push_back("microbial");
-  for (const char* k : {"initial", "run_control", "run_control", "run_control", "run_control"})
-    v.push_back(k);
-  return v;
-}
-
 using Entries = std::vector<PositionRecorder::Entry>;
 
 // Keys of the initial data: within a section, a name read by several statements gets the
 // statement's occurrence, an array target its element; a table row is the occurrence.
-void initial_positions(const Domain& s, const Entries& entries, std::size_t end,
-                       CheckedDeck& deck) {
-  const std::vector<std::string> sections = initial_sections(s);
-  std::vector<std::string> section_of(end);
-  std::map<std::pair<std::string, std::string>, int> statements;  // (section, name) -> count
-  int titles = 0;
-  std::string section = "names";
+void initial_positions(const PositionRecorder& recorded, std::size_t end, CheckedDeck& deck) {
+  const Entries& entries = recorded.entries;
+  using Id = std::pair<std::string, std::string>;  // (section, key of the name)
+  std::vector<Id> ids(end);
+  std::map<Id, int> statements;
+  std::string section = "names";  // the two name records come before every title card
+  auto opened = recorded.sections.begin();
   for (std::size_t n = 0; n < end; ++n) {
-    const auto& e = entries[n];
-    if (is_title(e) && e.element == 0) {
-      section = titles < static_cast<int>(sections.size()) ? sections[titles] : "deck";
-      ++titles;
-    }
-    section_of[n] = section;
-    if (e.element == 0) ++statements[{section, e.name}];
+    for (; opened != recorded.sections.end() && opened->first_entry <= n; ++opened)
+      section = opened->name;
+    ids[n] = {section, position_key(entries[n].name)};
+    if (entries[n].element == 0) ++statements[ids[n]];
   }
-  std::map<std::pair<std::string, std::string>, int> seen;
+  std::map<Id, int> seen;
   for (std::size_t n = 0; n < end; ++n) {
     const auto& e = entries[n];
-    if (is_title(e)) continue;
-    const std::pair<std::string, std::string> id{section_of[n], e.name};
-    if (e.element == 0) ++seen[id];
-    const int occurrence = seen[id] - 1;
-    std::string key = section_of[n];
+    const auto& [in_section, name] = ids[n];
+    if (e.element == 0) ++seen[ids[n]];
+    const int occurrence = seen[ids[n]] - 1;
+    std::string key = in_section;
     if (key.rfind("tables.", 0) == 0) {
-      key += index(occurrence) + "." + key_name(e.name);
+      key += index(occurrence) + "." + name;
     } else {
       key += '.';
-      key += key_name(e.name);
-      if (statements[id] > 1) key += index(occurrence);
+      key += name;
+      if (statements[ids[n]] > 1) key += index(occurrence);
     }
     if (e.count > 1) key += index(e.element);
     deck.positions.push_back({key, e.line, e.first, e.last});
@@ -202,24 +155,20 @@ void period_positions(const Entries& entries, std::size_t begin, std::size_t end
   std::map<std::string, int> in_well;
   for (std::size_t n = begin; n < end; ++n) {
     const auto& e = entries[n];
-    if (is_title(e)) continue;
-    if (e.name == "WELLID") {
+    const std::string name = position_key(e.name);
+    if (name == "WELLID") {
       ++well;
       in_well.clear();
     }
     std::string key = prefix;
     if (well >= 0) {
       key += ".wells" + index(well) + ".";
-      if (e.name.rfind("CINJ(", 0) == 0 && e.name.size() == 7) {
-        key += "CINJ" + index(e.name[5] - '1');
-      } else {
-        key += key_name(e.name);
-        const int c = in_well[e.name]++;
-        if (e.name == "RW" || e.name == "SKIN" || e.name == "BHFP") key += index(c);
-      }
+      key += name;
+      const int c = in_well[name]++;
+      if (name == "RW" || name == "SKIN" || name == "BHFP") key += index(c);
     } else {
       key += '.';
-      key += key_name(e.name);
+      key += name;
     }
     if (e.count > 1) key += index(e.element);
     deck.positions.push_back({key, e.line, e.first, e.last});
@@ -253,7 +202,7 @@ void check_deck(Domain& s, CheckedDeck& deck) {
     period_ends.push_back(recorder.entries.size());
   } while (files.deck.line() < deck.last_line);
   files.deck.set_position_sink(nullptr);
-  initial_positions(s, recorder.entries, initial_end, deck);
+  initial_positions(recorder, initial_end, deck);
   std::size_t begin = initial_end;
   for (std::size_t p = 0; p < period_ends.size(); ++p) {
     period_positions(recorder.entries, begin, period_ends[p], static_cast<int>(p), deck);

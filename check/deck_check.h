@@ -18,7 +18,9 @@
 // distribution), "tables.oil[3].BO", "initial.P[0][4]", "run_control.DTSUM",
 // "periods[1].NSTEP", "periods[1].wells[0].CINJ[0]", "periods[1].wells[0].BHFP[0]". A repeat
 // r*c gives every target it fills the columns of r*c. Title cards are left out. The value
-// tree itself stays unchanged, so a tool that ignores "positions" reads the same document.
+// tree itself stays unchanged, so a tool that ignores "positions" reads the same document. A
+// key, once given, stays: check/position_keys.cpp gives each name a reader reads a value under
+// its key, and tests/data/position_keys.txt holds every key.
 #pragma once
 
 #include <array>

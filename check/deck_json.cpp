@@ -136,23 +136,17 @@ void period_json(Json& j, const CheckedPeriod& p) {
   j.close('}');
 }
 
-// --- positions ------------------------------------------------------------------------------
-}  // namespace
-
-std::string deck_json(const Domain& s, const CheckedDeck& deck) {
-  Json j;
-  j.open('{');
-  j.member("format", std::string_view("quelm-deck"));
-  j.member("version", 1);
-  j.member("deck", std::string_view(kDeckName));
-  j.member("last_line", deck.last_line);
+// The run's names and title as the deck's first records give them.
+void names_json(Json& j, const Domain& s, const CheckedDeck& deck) {
   j.key("names");
   j.open('{');
   j.member("report", std::string_view(deck.report_name));
   j.member("summary", std::string_view(deck.summary_name));
   j.close('}');
   j.member("title", std::string_view(name_of(s.RUNTITLE)));
+}
 
+void grid_json(Json& j, const Domain& s) {
   const int nx = s.NX, ny = s.NY, nz = s.NZ;
   j.key("grid");
   j.open('{');
@@ -172,7 +166,10 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
   j.close(']');
   grid_member(j, "ELEV", s.ELEV, nx, ny, nz);
   j.close('}');
+}
 
+// The option switches, and the snapshot options when KSNAP asks for snapshots.
+void switches_json(Json& j, const Domain& s) {
   j.key("switches");
   j.open('{');
   j.member("KSNAP", s.KSNAP);
@@ -189,7 +186,11 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
   } else {
     j.null();
   }
+}
 
+// Porosity, permeabilities and face transmissibilities.
+void rock_json(Json& j, const Domain& s) {
+  const int nx = s.NX, ny = s.NY, nz = s.NZ;
   j.key("rock");
   j.open('{');
   grid_member(j, "PHI", s.PHI(), nx, ny, nz);
@@ -206,9 +207,10 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
   grid_member(j, "TY", s.TY, nx, ny + 1, nz);
   grid_member(j, "TZ", s.TZ, nx, ny, nz + 1);
   j.close('}');
+}
 
-  tables_json(j, s);
-
+void initial_json(Json& j, const Domain& s) {
+  const int nx = s.NX, ny = s.NY, nz = s.NZ;
   j.key("initial");
   j.open('{');
   j.member("PINIT", s.PINIT);
@@ -219,7 +221,10 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
   grid_member(j, "SG", s.SG, nx, ny, nz);
   grid_member(j, "PBUB", s.PBUB, nx, ny, nz);
   j.close('}');
+}
 
+// Listing intervals, step and stopping limits, solver settings and the summary interval.
+void run_control_json(Json& j, const Domain& s) {
   j.key("run_control");
   j.open('{');
   const Listings& l = s.listings;
@@ -241,14 +246,10 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
   for (const auto& [name, v] : reals) j.member(name, v);
   j.member("TITLE", std::string_view(name_of(s.TITLE)));
   j.close('}');
+}
 
-  microbial_json(j, s);
-
-  j.key("periods");
-  j.open('[');
-  for (const CheckedPeriod& p : deck.periods) period_json(j, p);
-  j.close(']');
-
+// Where each value read stands in the deck: [line, first column, last column].
+void positions_json(Json& j, const CheckedDeck& deck) {
   j.key("positions");
   j.open('{');
   for (const CheckedDeck::Position& p : deck.positions) {
@@ -260,6 +261,31 @@ std::string deck_json(const Domain& s, const CheckedDeck& deck) {
     j.close(']');
   }
   j.close('}');
+}
+
+}  // namespace
+
+// The members in the order of the layout in check/deck_check.h.
+std::string deck_json(const Domain& s, const CheckedDeck& deck) {
+  Json j;
+  j.open('{');
+  j.member("format", std::string_view("quelm-deck"));
+  j.member("version", 1);
+  j.member("deck", std::string_view(kDeckName));
+  j.member("last_line", deck.last_line);
+  names_json(j, s, deck);
+  grid_json(j, s);
+  switches_json(j, s);
+  rock_json(j, s);
+  tables_json(j, s);
+  initial_json(j, s);
+  run_control_json(j, s);
+  microbial_json(j, s);
+  j.key("periods");
+  j.open('[');
+  for (const CheckedPeriod& p : deck.periods) period_json(j, p);
+  j.close(']');
+  positions_json(j, deck);
   j.close('}');
   j.text += '\n';
   return j.text;

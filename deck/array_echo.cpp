@@ -214,11 +214,11 @@ void read_node_modifications(Domain& s, RunFiles& files, const ArrayView& a, con
   }
 }
 
-void read_group_modifications(Domain& s, RunFiles& files, std::span<const CodedArray> group,
-                              std::span<Grid* const> arrays) {
+void read_group_modifications(Domain& s, RunFiles& files, std::string_view section,
+                              std::span<const CodedArray> group, std::span<Grid* const> arrays) {
   constexpr int kMaxGroup = 4;
   const int n = static_cast<int>(group.size());
-  skip_title(files, s.deck_lines);
+  skip_title(files, section, s.deck_lines);
   std::array<int, kMaxGroup> counts{};
   std::array<std::string, kMaxGroup> names;
   int reprint = 0;

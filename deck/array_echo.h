@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "recordio/recordio.h"
 #include "state/run_files.h"
@@ -89,9 +90,9 @@ void read_node_modifications(Domain& s, RunFiles& files, const ArrayView& a, con
                              int count);
 
 // The node-modification section of a group of coded arrays (block sizes, rock properties): a
-// title card, one count per array and the reprint switch, then for each array with a count its
-// records and, when the switch is 1, its distribution printed again.
-void read_group_modifications(Domain& s, RunFiles& files, std::span<const CodedArray> group,
-                              std::span<Grid* const> arrays);
+// title card opening `section` of the deck, one count per array and the reprint switch, then for
+// each array with a count its records and, when the switch is 1, its distribution printed again.
+void read_group_modifications(Domain& s, RunFiles& files, std::string_view section,
+                              std::span<const CodedArray> group, std::span<Grid* const> arrays);
 
 }  // namespace quelm::inline QUELM_PRECISION_NS::deck

@@ -106,7 +106,7 @@ void compute_midpoint_elevations(Domain& s) {
 }
 
 void read_block_sizes(Domain& s, RunFiles& files) {
-  deck::skip_title(files, s.deck_lines);
+  deck::skip_title(files, "grid", s.deck_lines);
   std::array<int, 3> codes{};
   deck::read_values(
       files,
@@ -120,12 +120,12 @@ void read_block_sizes(Domain& s, RunFiles& files) {
 
 void read_block_size_modifications(Domain& s, RunFiles& files) {
   Grid* const arrays[3] = {&s.DX, &s.DY, &s.DZ};
-  deck::read_group_modifications(s, files, kBlockSizes, arrays);
+  deck::read_group_modifications(s, files, "grid", kBlockSizes, arrays);
   require_positive_block_sizes(s, files);
 }
 
 void read_elevations(Domain& s, RunFiles& files) {
-  deck::skip_title(files, s.deck_lines);
+  deck::skip_title(files, "grid", s.deck_lines);
   int code = 0;
   deck::read_values(files, {{"elevation code", code}}, s.deck_lines);
   if (code == 1) {
@@ -148,7 +148,7 @@ void read_elevations(Domain& s, RunFiles& files) {
 }  // namespace
 
 void read_grid_geometry(Domain& s, RunFiles& files) {
-  deck::read_title(files, s.RUNTITLE, s.deck_lines);
+  deck::read_title(files, "grid", s.RUNTITLE, s.deck_lines);
   files.report.write(QFMT("(T24,82('*'),/,T24,('*'),T105,('*'),/,T24,('*'),40A2,T105,('*'),/"
                           ",T24,('*'),T105,('*'),/,T24,82('*'),/,/)"),
                      {recordio::Arg::items(s.RUNTITLE.data(), 2, 40)});
@@ -159,7 +159,7 @@ void read_grid_geometry(Domain& s, RunFiles& files) {
   const int nx = s.NX, ny = s.NY, nz = s.NZ;
   size_state(s, nx, ny, nz);
 
-  deck::skip_title(files, s.deck_lines);
+  deck::skip_title(files, "switches", s.deck_lines);
   deck::read_values(files,
                     {{"KSNAP", s.KSNAP}, {"KZERO", s.KZERO}, {"KRST", s.KRST}, {"KMIC", s.KMIC}},
                     s.deck_lines);
@@ -171,7 +171,7 @@ void read_grid_geometry(Domain& s, RunFiles& files) {
 }
 
 void read_snapshot_options(Domain& s, RunFiles& files) {
-  deck::skip_title(files, s.deck_lines);
+  deck::skip_title(files, "snapshots", s.deck_lines);
   s.deck_lines += files.deck.read(
       QFMT("(A2)"), {recordio::Target::text("the snapshot prefix", s.SNAPPREFIX.data(), 2)});
   deck::check_snapshot_prefix(files, s.SNAPPREFIX);

@@ -146,7 +146,7 @@ void read_initial_conditions(Domain& s, RunFiles& files) {
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) s.PBUB(i, j, k) = s.PBINIT;
 
-  deck::skip_title(files, s.ic_lines);
+  deck::skip_title(files, "initial", s.ic_lines);
   deck::read_values(files, {{"PINIT", s.PINIT}, {"SINIT", s.SINIT}}, s.ic_lines);
 
   read_initial_pressures(s, files);

@@ -12,7 +12,7 @@ void read_microbial_parameters(Domain& s, RunFiles& files) {
   recordio::OutputUnit& out = files.report;
   int& lines = s.deck_lines;
 
-  deck::skip_title(files, lines);
+  deck::skip_title(files, "microbial", lines);
   out.write(QFMT("(/,/,30X,20('*'),'MICROBIAL SYSTEM PARAMETERS',20('*'),/)"));
 
   deck::read_values(files, {{"RHOMIC", s.RHOMIC}, {"YIELD", s.YIELD}, {"GASNUT", s.GASNUT}}, lines);

@@ -81,7 +81,7 @@ void accumulate_pore_volume(Domain& s) {
 }  // namespace
 
 void read_rock_properties(Domain& s, RunFiles& files) {
-  deck::skip_title(files, s.deck_lines);
+  deck::skip_title(files, "rock", s.deck_lines);
   std::array<int, 4> codes{};
   deck::read_values(files,
                     {{"PHI input code", codes[0]},
@@ -104,7 +104,7 @@ void read_rock_properties(Domain& s, RunFiles& files) {
   }
 
   Grid* const arrays[4] = {&s.PHI(), &s.KX, &s.KY, &s.KZ};
-  deck::read_group_modifications(s, files, kRock, arrays);
+  deck::read_group_modifications(s, files, "rock", kRock, arrays);
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -11,7 +11,7 @@ void read_run_control(Domain& s, RunFiles& files) {
   int uncounted = 0;
   Listings& l = s.listings;
 
-  deck::skip_title(files, uncounted);
+  deck::skip_title(files, "run_control", uncounted);
   deck::read_values(files,
                     {{"convergence-message interval", l.lsor_interval},
                      {"coefficient-listing interval", l.coefficient_interval},
@@ -24,7 +24,7 @@ void read_run_control(Domain& s, RunFiles& files) {
   l.next_coefficient = l.coefficient_interval;
   l.next_block_property = l.block_property_interval;
 
-  deck::skip_title(files, uncounted);
+  deck::skip_title(files, "run_control", uncounted);
   deck::read_values(files,
                     {{"NSTEPMAX", s.NSTEPMAX},
                      {"DTINC", s.DTINC},
@@ -43,7 +43,7 @@ void read_run_control(Domain& s, RunFiles& files) {
       s.NSTEPMAX, s.DTINC, s.DTDEC, s.TIMEMAX, s.WORLIM, s.GORLIM, s.PAVGMIN, s.PAVGMAX);
   // clang-format on
 
-  deck::skip_title(files, uncounted);
+  deck::skip_title(files, "run_control", uncounted);
   deck::read_values(files,
                     {{"solution method code", s.METHOD},
                      {"MITR", s.MITR},

@@ -65,7 +65,8 @@ void read_initial_data(Domain& s, RunFiles& files) {
   read_initial_conditions(s, files);
   read_run_control(s, files);
 
-  files.deck.read(formats::title_card(), {Target::items("the title card", s.TITLE.data(), 2, 40)});
+  files.deck.read_heading(formats::title_card(),
+                          {Target::items("the title card", s.TITLE.data(), 2, 40)}, "run_control");
   files.deck.read_list({{"DTSUM", s.DTSUM}});
   s.TSUM = s.DTSUM;
 

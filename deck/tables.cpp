@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "deck/deck.h"
@@ -18,9 +19,9 @@ namespace {
 constexpr real kRatioFactor = real(0.17809);
 
 // Every table section opens with a title card that is echoed at once.
-void echo_title(Domain& s, RunFiles& files) {
+void echo_title(Domain& s, RunFiles& files, std::string_view section) {
   std::array<char, 80> title{};
-  deck::read_title(files, title, s.deck_lines);
+  deck::read_title(files, section, title, s.deck_lines);
   files.report.write(QFMT("(/,/,1X,40A2,/)"), {recordio::Arg::items(title.data(), 2, 40)});
 }
 
@@ -62,7 +63,7 @@ int read_row(Domain& s, RunFiles& files, int r) {
 
 void read_rock_fluid_table(Domain& s, RunFiles& files) {
   RockFluidTable& t = s.rockfluid;
-  echo_title(s, files);
+  echo_title(s, files, std::string("tables.") + kRockFluidColumns.key);
   bool oil_mobile = false;
   bool water_mobile = false;
   for (int r = 0; r < kMaxTableRows; ++r) {
@@ -90,7 +91,7 @@ void read_rock_fluid_table(Domain& s, RunFiles& files) {
 }
 
 void read_bubble_point_record(Domain& s, RunFiles& files) {
-  echo_title(s, files);
+  echo_title(s, files, "tables");
   s.deck_lines += files.deck.read_list({{"PBINIT", s.PBINIT},
                                         {"MUOSLP", s.MUOSLP},
                                         {"BOSLP", s.BOSLP},
@@ -113,7 +114,7 @@ void read_pvt_table(Domain& s, RunFiles& files, bool ratio, const recordio::Form
   real* MU = (t.*c[1].rows).data();
   real* B = (t.*c[2].rows).data();
   real* X = (t.*c[3].rows).data();
-  echo_title(s, files);
+  echo_title(s, files, std::string("tables.") + Layout.key);
   for (int r = 0; r < kMaxTableRows; ++r) {
     s.deck_lines += read_row<Layout>(s, files, r);
     if (r > 0) require_increasing(files, Layout.title, c[0].read_as, r + 1, P[r - 1], P[r]);
@@ -131,7 +132,7 @@ void read_pvt_table(Domain& s, RunFiles& files, bool ratio, const recordio::Form
 }
 
 void read_densities(Domain& s, RunFiles& files) {
-  echo_title(s, files);
+  echo_title(s, files, "tables");
   real spare = 0;  // required in the record, not used
   s.deck_lines += files.deck.read_list(
       {{"RHOO", s.RHOO}, {"RHOW", s.RHOW}, {"RHOG", s.RHOG}, {"spare density", spare}});

@@ -154,7 +154,7 @@ void compute_transmissibility(Domain& s) {
 }
 
 void zero_vertical_transmissibility(Domain& s, RunFiles& files) {
-  deck::skip_title(files, s.deck_lines);
+  deck::skip_title(files, "transmissibility", s.deck_lines);
   int mode = 0;
   int count = 0;
   deck::read_values(files, {{"zeroing mode", mode}}, s.deck_lines);
@@ -187,7 +187,7 @@ void zero_vertical_transmissibility(Domain& s, RunFiles& files) {
 void read_transmissibility_modifications(Domain& s, RunFiles& files) {
   if (s.KZERO == 1) zero_vertical_transmissibility(s, files);
 
-  deck::skip_title(files, s.deck_lines);
+  deck::skip_title(files, "transmissibility", s.deck_lines);
   std::array<int, 3> counts{};
   int print = 0;
   deck::read_values(files,

@@ -104,7 +104,7 @@ const BlockLine* block_line(int code) {
 void read_vertical_wells(Domain& s, RunFiles& files) {
   // The well records are copied unchanged into a restart deck; they are not counted.
   int uncounted = 0;
-  deck::skip_title(files, uncounted);
+  deck::skip_title(files, "wells", uncounted);
   int nvw = 0;
   deck::read_values(files, {{"NVW", nvw}}, uncounted);
   if (nvw < 0 || nvw > kMaxWells)

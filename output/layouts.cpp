@@ -49,8 +49,9 @@ std::string layouts_json() {
   // The summary table: the run title card, the title lines, the three column-heading lines.
   const Format title{layouts::kSummaryTitle};
   int heading_lines = 1;  // the title card
-  for (const char* f : {layouts::kSummaryTitle, layouts::kSummaryColumns1,
-                        layouts::kSummaryColumns2, layouts::kSummaryColumns3})
+  const recordio::FormatText headings[] = {layouts::kSummaryTitle, layouts::kSummaryColumns1,
+                                           layouts::kSummaryColumns2, layouts::kSummaryColumns3};
+  for (const recordio::FormatText f : headings)
     heading_lines += static_cast<int>(lines_of(Format{f}).size());
   j.key("summary_table");
   j.open('{');

@@ -414,6 +414,19 @@ int InputUnit::read(const Format& format, std::span<const Target> targets) {
   return line_ - first;
 }
 
+int InputUnit::read_heading(const Format& format, std::initializer_list<Target> targets,
+                            std::string_view section) {
+  struct Detached {
+    InputUnit& unit;
+    PositionSink* sink;
+    ~Detached() { unit.sink_ = sink; }
+  } detached{*this, sink_};
+  sink_ = nullptr;
+  const int lines = read(format, targets);
+  if (detached.sink != nullptr) detached.sink->section(section, line_);
+  return lines;
+}
+
 int InputUnit::read_list(std::span<const Target> targets) {
   if (!open_) throw std::logic_error("read on a unit that is not open");
   const int first = line_;

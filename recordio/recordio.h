@@ -13,42 +13,37 @@
 #include <string_view>
 #include <vector>
 
+#include "recordio/format_parse.h"
 #include "recordio/run_error.h"
 
 namespace quelm::recordio {
 
 // ---------------------------------------------------------------------------------------------
-// Formats, parsed once into a fixed-capacity item list (no heap).
+// Formats, parsed once into a fixed-capacity item list (no heap; the items and their parse are
+// in format_parse.h).
 
-enum class ItemKind : std::uint8_t {
-  kInt,        // Iw
-  kFixed,      // Fw.d
-  kExp,        // Ew.d
-  kText,       // Aw or A (w = 0: the item's own length)
-  kSkip,       // nX
-  kTab,        // Tc
-  kSlash,      // /
-  kLiteral,    // 'text'
-  kGroupOpen,  // r( ... ; `link` is the index of the matching close
-  kGroupClose  // ) ; `link` is the index of the matching open
+// The text of a format, checked as the program compiles: a literal (or a constant) that does
+// not parse does not compile, the diagnostic showing the literal and the failed test.
+class FormatText {
+ public:
+  consteval FormatText(const char* text) : text_(text) {  // NOLINT
+    FormatItem items[kMaxFormatItems]{};
+    detail::FormatParser(text_, items).parse();
+  }
+  constexpr const char* c_str() const { return text_; }
+
+ private:
+  const char* text_;
 };
-
-struct FormatItem {
-  ItemKind kind{};
-  std::uint16_t repeat = 1;  // r before a descriptor or a group
-  std::uint16_t width = 0;   // w, n (X) or c (T)
-  std::uint16_t decimals = 0;
-  std::uint16_t link = 0;   // group partner
-  std::string_view text{};  // literal text (points into the format string)
-};
-
-inline constexpr int kMaxFormatItems = 128;
 
 class Format {
  public:
-  // Parses `text`, which must outlive the Format (string literals do). A malformed format is a
-  // programming error and throws std::logic_error.
-  explicit Format(const char* text);
+  // Parses `text`, which must outlive the Format (string literals do); it parsed as the
+  // program compiled.
+  explicit Format(FormatText text);
+  // A format known only at run time (the format language's own tests): a malformed one
+  // throws std::logic_error.
+  static Format at_run_time(const char* text);
 
   std::string_view text() const { return text_; }
   int size() const { return count_; }
@@ -62,10 +57,13 @@ class Format {
   std::array<FormatItem, kMaxFormatItems> items_{};
   int count_ = 0;
   int reversion_ = 0;
+  struct Unchecked {};
+  Format(Unchecked, const char* text);
 };
 
-// A format parsed the first time the expression is evaluated and reused afterwards; the string
-// literal stays verbatim at the call site: out.write(QFMT("(1X,3I3)"), i, j, k);
+// A format checked as the call site compiles, parsed the first time the expression is evaluated
+// and reused afterwards; the string literal stays verbatim at the call site:
+// out.write(QFMT("(1X,3I3)"), i, j, k);
 #define QFMT(literal)                                               \
   ([]() -> const ::quelm::recordio::Format& {                       \
     static const ::quelm::recordio::Format parsed_format_{literal}; \
@@ -272,6 +270,9 @@ class PositionSink {
  public:
   virtual ~PositionSink() = default;
   virtual void record(const ValuePosition& p) = 0;
+  // A heading record (see InputUnit::read_heading) opens the part of the file named `name` at
+  // physical line `line`.
+  virtual void section(std::string_view /*name*/, int /*line*/) {}
 };
 
 // A sequential input file read record by record.
@@ -303,6 +304,10 @@ class InputUnit {
   int read(const Format& format, std::initializer_list<Target> targets) {
     return read(format, std::span<const Target>(targets.begin(), targets.size()));
   }
+  // A heading: one formatted input statement whose values are text, not positions; the sink
+  // is told instead that the part of the file named `section` begins at its line.
+  int read_heading(const Format& format, std::initializer_list<Target> targets,
+                   std::string_view section);
   // One list-directed input statement; returns the number of physical lines it consumed.
   int read_list(std::span<const Target> targets);
   int read_list(std::initializer_list<Target> targets) {

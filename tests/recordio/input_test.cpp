@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "recordio/recordio.h"
 #include "support/test_support.h"
@@ -102,6 +105,35 @@ TEST_F(ReadTest, TitleCardsReadAsFortyItems) {
   std::array<char, 80> title{};
   EXPECT_EQ(in_.read(QFMT("(40A2)"), {Target::items("title card", title.data(), 2, 40)}), 1);
   EXPECT_EQ(std::string(title.data(), 80), "  WATERFLOOD TEST" + std::string(63, ' '));
+}
+
+// A heading's text is no position: the sink hears of the section it opens, at its line, and
+// of the values after it as of any others.
+TEST_F(ReadTest, HeadingsOpenSectionsInsteadOfGivingPositions) {
+  struct Log : PositionSink {
+    std::vector<std::string> heard;
+    void record(const ValuePosition& p) override {
+      heard.push_back(std::string(p.name) + " " + std::to_string(p.line));
+    }
+    void section(std::string_view name, int line) override {
+      heard.push_back("[" + std::string(name) + "] " + std::to_string(line));
+    }
+  } log;
+  deck("7\nGRID SIZE\n 3\nNEXT\n");
+  in_.set_position_sink(&log);
+  int a = 0, b = 0;
+  std::array<char, 80> title{};
+  in_.read_list({{"A", a}});
+  EXPECT_EQ(in_.read_heading(QFMT("(40A2)"), {Target::items("title", title.data(), 2, 40)}, "grid"),
+            1);
+  in_.read_list({{"B", b}});
+  EXPECT_EQ(std::string(title.data(), 9), "GRID SIZE");
+  EXPECT_EQ(log.heard, (std::vector<std::string>{"A 1", "[grid] 2", "B 3"}));
+  // A heading that fails to read leaves the sink in place.
+  EXPECT_THROW(in_.read_heading(QFMT("(I5)"), {{"N", a}}, "next"), RunError);
+  in_.rewind();
+  in_.read_list({{"A", a}});
+  EXPECT_EQ(log.heard.back(), "A 1");
 }
 
 TEST_F(ReadTest, FormattedErrorsNameFileLineAndTarget) {
