@@ -134,10 +134,6 @@ class QuelmNotFound(RuntimeError):
     """No runnable quelm where the toolkit looks; the message says how to point to one."""
 
 
-def _built_in_tree():
-    return os.path.join(source_tree(), "build", "default", "quelm")
-
-
 def find_quelm():
     """The quelm binary: $QUELM (the binary or the build folder holding it), else the
     build/default/quelm of the toolkit's source tree (the one it was installed from), else
@@ -150,13 +146,13 @@ def find_quelm():
         raise QuelmNotFound(f"QUELM={env}: no quelm binary there: set QUELM to the binary or "
                             f"to the build folder holding it (such as build/default of a "
                             f"source tree)")
-    built = _built_in_tree()
+    tree = source_tree()
+    built = os.path.join(tree, "build", "default", "quelm")
     if os.path.isfile(built) and os.access(built, os.X_OK):
         return built
     found = shutil.which("quelm")
     if found:
         return found
-    tree = source_tree()
     build = (f", or build it in {tree} (scripts/example.sh)"
              if os.path.isfile(os.path.join(tree, "CMakeLists.txt")) else "")
     raise QuelmNotFound("cannot find the quelm binary: set QUELM to it or to its build folder "
