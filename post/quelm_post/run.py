@@ -119,8 +119,8 @@ def layouts():
         if p.returncode != 0:
             raise RuntimeError(_failure(exe, "--layouts", p))
         try:
-            _LAYOUTS = _Layouts(json.loads(p.stdout))
-        except (ValueError, KeyError, TypeError):
+            _LAYOUTS = _Layouts(_json_of(exe, "--layouts", p))
+        except (KeyError, TypeError):
             raise RuntimeError(f"{exe} --layouts: not the layouts document of this toolkit's "
                                f"quelm (an older or a foreign binary?)") from None
     return _LAYOUTS
@@ -174,6 +174,14 @@ def _failure(exe, what, p):
     return lines[0] if lines else f"{exe} {what} failed (exit status {p.returncode})"
 
 
+def _json_of(exe, what, p):
+    try:
+        return json.loads(p.stdout)
+    except ValueError:
+        raise RuntimeError(f"{exe} {what}: the output is not JSON (is {exe} a quelm binary?)") \
+            from None
+
+
 def read_deck(run_dir):
     """The parsed deck of the run folder, as `quelm --check --json` gives it."""
     if not os.path.isfile(os.path.join(run_dir, "BE3.DAT")):
@@ -181,7 +189,7 @@ def read_deck(run_dir):
     exe, p = run_quelm(["--check", "--json"], cwd=run_dir)
     if p.returncode != 0:
         raise RuntimeError(p.stderr.strip() or _failure(exe, "--check --json", p))
-    return json.loads(p.stdout)
+    return _json_of(exe, "--check --json", p)
 
 
 # ---------------------------------------------------------------------------------------------
