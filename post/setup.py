@@ -5,22 +5,16 @@ source tree it was built from (so that an installed toolkit finds that tree's bu
 Nothing here imports the package: its __init__ needs NumPy and pandas, and reading a run needs
 the quelm binary, which a fresh clone has not built yet. version.py is loaded by its path."""
 
-import importlib.util
 import os
+import runpy
 
 from setuptools import setup
 from setuptools.command.build_py import build_py
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TREE = os.path.dirname(HERE)
-
-
-def _version_module():
-    spec = importlib.util.spec_from_file_location(
-        "_quelm_post_version", os.path.join(HERE, "quelm_post", "version.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+# The functions of quelm_post/version.py, run as a file of its own.
+version_py = runpy.run_path(os.path.join(HERE, "quelm_post", "version.py"))
 
 
 class BuildWithVersion(build_py):
@@ -28,8 +22,8 @@ class BuildWithVersion(build_py):
         super().run()
         path = os.path.join(self.build_lib, "quelm_post", "_version.py")
         with open(path, "w") as f:
-            f.write(_version_module().version_file_text(self.distribution.get_version(), TREE))
+            f.write(version_py["version_file_text"](self.distribution.get_version(), TREE))
 
 
-setup(version=_version_module().read_cmake_version(os.path.join(TREE, "CMakeLists.txt")),
+setup(version=version_py["read_cmake_version"](os.path.join(TREE, "CMakeLists.txt")),
       cmdclass={"build_py": BuildWithVersion})
