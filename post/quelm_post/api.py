@@ -7,8 +7,7 @@ import os
 import numpy as np
 import pandas as pd
 
-from .run import BLOCK_COLUMNS, MAPS, SUMMARY_COLUMNS, WELL_COLUMNS
-from .run import Run as _ParsedRun
+from .run import BLOCK_COLUMNS, SUMMARY_COLUMNS, WELL_COLUMNS, RunRecords, layouts
 
 # Integer columns of each table: nullable integers, so that a field printed as asterisks is
 # a missing value without turning the whole column into reals.
@@ -102,15 +101,18 @@ def _snapshot_times(deck, summary, blocks, count):
     return rows
 
 
-class Run:
-    """One finished run folder. `deck` is the dict of `quelm --check --json`; `summary`,
-    `blocks`, `wells`, `maps`, `map_arrays`, `snapshots` and `snapshot_times` are DataFrames
-    with the columns of the CSV files of the same names; `warnings` are the warning lines of
-    the saved standard error (None when the folder holds none)."""
+class RunResults:
+    """The results of one finished run folder as DataFrames. `deck` is the dict of `quelm
+    --check --json`; `summary`, `blocks`, `wells`, `maps`, `map_arrays`, `snapshots` and
+    `snapshot_times` are DataFrames with the columns of the CSV files of the same names;
+    `warnings` are the warning lines of the saved standard error (None when the folder holds
+    none); `notes` say which outputs end early (a run stopped, a full disk) and how far they
+    were read; `parsed` holds the values as printed (quelm_post.run.RunRecords)."""
 
     def __init__(self, run_dir, stderr=None):
-        parsed = _ParsedRun(run_dir)
+        parsed = RunRecords(run_dir)
         self.parsed = parsed
+        self.notes = parsed.notes
         self.dir = parsed.dir
         self.deck = parsed.deck
         self.title = self.deck["title"]
@@ -134,7 +136,8 @@ class Run:
                         for i, v in enumerate(row, start=1):
                             rows.append([n, e.time, e.step, i, j, k, name, v])
         self.maps = _frame(MAP_COLUMNS, rows, {"REPORT", "STEP", "I", "J", "K"})
-        self.map_arrays = _frame(MAP_ARRAY_COLUMNS, [[m.name, m.label, m.unit] for m in MAPS],
+        self.map_arrays = _frame(MAP_ARRAY_COLUMNS,
+                                 [[m.name, m.label, m.unit] for m in layouts().MAPS],
                                  text=set(MAP_ARRAY_COLUMNS))
 
         times = (_snapshot_times(self.deck, self.summary, self.blocks, len(parsed.snapshots))
@@ -221,4 +224,4 @@ def load(run_dir, stderr=None):
     """The results of the finished run in `run_dir` (the folder holding BE3.DAT and the run's
     outputs). `stderr` names the file holding the run's standard error when it is not
     RUN/quelm.err."""
-    return Run(os.fspath(run_dir), stderr)
+    return RunResults(os.fspath(run_dir), stderr)

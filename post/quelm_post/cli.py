@@ -26,6 +26,8 @@ def main(argv=None):
     out = a.out or os.path.join(a.run, "results", a.command)
     try:
         run = load(a.run, a.stderr)
+        for note in run.notes:
+            print(f"quelm-results: warning: {note}", file=sys.stderr)
         if a.command == "tables":
             from .tables import write_tables
             paths = write_tables(run, out)

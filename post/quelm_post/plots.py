@@ -13,7 +13,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 from matplotlib.collections import PolyCollection  # noqa: E402
 from matplotlib.colors import LogNorm, Normalize  # noqa: E402
 
-from .run import MAP_BY_NAME  # noqa: E402
+from .run import layouts  # noqa: E402
 
 DPI = 100
 # Profiles show every report time up to this many curves; beyond it, this many report times
@@ -147,8 +147,13 @@ def spans_decades(name, values):
     return v.size > 1 and v.max() / v.min() > DECADES_FOR_LOG
 
 
+def _kind(name):
+    """The layout of the map `name` (its label and unit)."""
+    return layouts().MAP_BY_NAME[name]
+
+
 def _axis_label(name):
-    kind = MAP_BY_NAME[name]
+    kind = _kind(name)
     return f"{kind.label} ({kind.unit})"
 
 
@@ -173,9 +178,9 @@ def _profiles(run, fields, series, title):
                            markersize=3)
             if spans_decades(f, values):
                 a.set_yscale("log", nonpositive="mask")
-                a.set_title(f"{MAP_BY_NAME[f].label} (log scale, zeros not drawn)")
+                a.set_title(f"{_kind(f).label} (log scale, zeros not drawn)")
             else:
-                a.set_title(MAP_BY_NAME[f].label)
+                a.set_title(_kind(f).label)
             a.set_xlabel("distance from the first block face (ft)")
             a.set_ylabel(_axis_label(f))
             a.grid(alpha=0.3)
@@ -224,7 +229,7 @@ def _profiles(run, fields, series, title):
             a.add_collection(mesh)
             a.set_xlim(edges[0], edges[-1])
             a.set_ylim(depths.max(), depths.min())
-            a.set_title(f"{MAP_BY_NAME[f].label}, {label}", fontsize=10)
+            a.set_title(f"{_kind(f).label}, {label}", fontsize=10)
             a.set_ylabel("depth (ft)")
         if lowest is not None:
             lowest.set_xlabel("distance from the first block face (ft)")

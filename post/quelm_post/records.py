@@ -15,6 +15,22 @@ class ParseError(Exception):
         self.line_no = line_no
 
 
+class CutShort(ParseError):
+    """A file that ends early, inside `what`, the record (or group of records read as one) that
+    begins at line `line_no`: what a run killed or out of disk leaves."""
+
+    def __init__(self, path, line_no, what):
+        super().__init__(path, line_no, f"the file ends early, inside {what}")
+        self.what = what
+
+    def note(self):
+        """The line that tells the user what was read of the file."""
+        kept = (f"read up to line {self.line_no - 1}, its last whole record" if self.line_no > 1
+                else "nothing of it was read")
+        return (f"{self.path} ends early, inside {self.what} that begins at line {self.line_no} "
+                f"(the run was stopped or its disk was full): {kept}")
+
+
 class Field:
     def __init__(self, kind, start, width):
         self.kind = kind  # "I", "F", "E" or "A"
@@ -171,12 +187,22 @@ def parse_row(line, lead, width, count, kind, path, line_no):
 
 def read_lines(path):
     """The lines of a run's output file without their CR LF ends."""
+    lines, torn = read_whole_lines(path)
+    if torn is None:
+        return lines
+    return lines + [torn[:-1] if torn.endswith("\r") else torn]
+
+
+def read_whole_lines(path):
+    """(lines, torn) of a run's output file: the lines that end with their line end, without
+    it, and the text of a last line the file ends inside (None when it ends on a line end).
+    Every record is written whole with its end, so a last line without one was cut short."""
     with open(path, "r", encoding="latin-1", newline="") as f:
         text = f.read()
     lines = text.split("\n")
-    if lines and lines[-1] == "":
-        lines.pop()
-    return [l[:-1] if l.endswith("\r") else l for l in lines]
+    torn = lines.pop()
+    lines = [l[:-1] if l.endswith("\r") else l for l in lines]
+    return lines, (torn if torn else None)
 
 
 def nan_if_missing(v):

@@ -7,7 +7,6 @@ import html
 import io
 import os
 import shutil
-import subprocess
 import tempfile
 
 import pandas as pd
@@ -15,7 +14,7 @@ import pandas as pd
 from . import __version__
 from .numbers import format_number
 from .plots import make_figures, save_figure
-from .run import find_quelm
+from .run import run_quelm
 
 CAPTIONS = {
     "production": "Rates, cumulatives, water cut and gas-oil ratio from every line of the "
@@ -45,8 +44,7 @@ def deck_summary(run):
     do not add the warnings meant for a run still to be made."""
     with tempfile.TemporaryDirectory() as scratch:
         shutil.copy(os.path.join(run.dir, "BE3.DAT"), scratch)
-        p = subprocess.run([find_quelm(), "--check"], cwd=scratch, capture_output=True,
-                           text=True)
+        _, p = run_quelm(["--check"], cwd=scratch)
     if p.returncode != 0:
         raise RuntimeError(p.stderr.strip() or f"quelm --check failed ({p.returncode})")
     return p.stdout.rstrip("\n")
@@ -71,13 +69,15 @@ def _balances_table(run):
 
 def _warnings_html(run):
     name = html.escape(os.path.basename(run.warnings_path))
+    notes = "".join(f"<p><strong>Cut short:</strong> <code>{html.escape(n)}</code></p>"
+                    for n in run.notes)
     if run.warnings is None:
-        return (f"<p>None known: the run folder holds no saved standard error ({name}). Run "
-                f"<code>quelm 2&gt; {name}</code> to keep the warnings of a run.</p>")
+        return notes + (f"<p>None known: the run folder holds no saved standard error ({name}). "
+                        f"Run <code>quelm 2&gt; {name}</code> to keep the warnings of a run.</p>")
     if not run.warnings:
-        return f"<p>None: the saved standard error ({name}) holds no warning.</p>"
+        return notes + f"<p>None: the saved standard error ({name}) holds no warning.</p>"
     items = "".join(f"<li><code>{html.escape(w)}</code></li>" for w in run.warnings)
-    return f"<p>From the saved standard error ({name}):</p><ul>{items}</ul>"
+    return notes + f"<p>From the saved standard error ({name}):</p><ul>{items}</ul>"
 
 
 def render(run):

@@ -1,14 +1,20 @@
 """Reading a finished run folder: the deck as quelm parses it (quelm --check --json), the
 summary table, the printed report (summary blocks, array maps, well reports) and the
-oil-saturation snapshots."""
+oil-saturation snapshots.
+
+A run that was stopped (killed, or out of disk) leaves files that end early, perhaps inside a
+line. Given a list for its notes, each reader takes such a file up to its last whole record and
+adds a note saying where it ends; without one, a file cut short is a ParseError like any other
+fault."""
 
 import json
 import os
 import shutil
 import subprocess
 
-from .records import (Literal, ParseError, compile_format, first_fields, match_record, parse_row,
-                      read_lines)
+from .records import (CutShort, Literal, ParseError, compile_format, first_fields, match_record,
+                      parse_row, read_whole_lines)
+from .version import source_tree
 
 # ---------------------------------------------------------------------------------------------
 # Record layouts of the outputs: taken from the program (quelm --layouts) the first time they are
@@ -36,7 +42,8 @@ WELL_COLUMNS = [
     "WELL", "I", "J", "K", "CALC BHFP (PSIA)", "SPEC BHFP (PSIA)", "PI", "OIL RATE (STB/D)",
     "GAS RATE (MCF/D)", "WATER RATE (STB/D)", "GOR (SCF/STB)", "WOR (STB/STB)",
     "CUM OIL (MSTB)", "CUM GAS (MMCF)", "CUM WATER (MSTB)"]
-# What each array map of the report holds, by the program's name of the map.
+# What each array map of the report holds, by the program's name of the map (the unit from
+# quelm --layouts where it gives one).
 MAP_LABELS = {
     "P": ("pressure", "psia"), "SO": ("oil saturation", "fraction"),
     "SW": ("water saturation", "fraction"), "SG": ("gas saturation", "fraction"),
@@ -87,7 +94,8 @@ class _Layouts:
         self.MAPS = []
         for m in d["maps"]:
             row = [f for f in compile_format(m["row"])[0] if not isinstance(f, Literal)]
-            label, unit = MAP_LABELS[m["name"]]
+            label, unit = MAP_LABELS.get(m["name"], (m["name"], ""))
+            unit = m.get("unit", unit)  # a binary that gives the unit of its maps
             header = compile_format(m["layer_header"]) if m["layer_headers"] else None
             self.MAPS.append(MapKind(m["name"], label, unit,
                                      _first_text_line(compile_format(m["heading"])),
@@ -103,69 +111,122 @@ _LAYOUTS = None
 
 
 def layouts():
-    """The record layouts of the quelm in use (quelm --layouts), read once."""
+    """The record layouts of the quelm in use (quelm --layouts), read the first time they are
+    needed: importing the toolkit never runs the binary."""
     global _LAYOUTS
     if _LAYOUTS is None:
-        out = subprocess.run([find_quelm(), "--layouts"], capture_output=True, text=True,
-                             check=True).stdout
-        _LAYOUTS = _Layouts(json.loads(out))
+        exe, p = run_quelm(["--layouts"])
+        if p.returncode != 0:
+            raise RuntimeError(_failure(exe, "--layouts", p))
+        try:
+            _LAYOUTS = _Layouts(_json_of(exe, "--layouts", p))
+        except (KeyError, TypeError):
+            raise RuntimeError(f"{exe} --layouts: not the layouts document of this toolkit's "
+                               f"quelm (an older or a foreign binary?)") from None
     return _LAYOUTS
 
 
-def __getattr__(name):
-    # SUMMARY_LINE, MAP_BY_NAME, ... for the other modules of the toolkit.
-    if not name.startswith("_") and name.isupper():
-        return getattr(layouts(), name)
-    raise AttributeError(name)
-
-
 # ---------------------------------------------------------------------------------------------
-# The deck, read by quelm itself.
+# The quelm binary, and the deck read by quelm itself.
+
+
+class QuelmNotFound(RuntimeError):
+    """No runnable quelm where the toolkit looks; the message says how to point to one."""
 
 
 def find_quelm():
-    """The quelm binary: $QUELM, else the build of this source tree, else quelm on PATH."""
+    """The quelm binary: $QUELM (the binary or the build folder holding it), else the
+    build/default/quelm of the toolkit's source tree (the one it was installed from), else
+    quelm on PATH."""
     env = os.environ.get("QUELM")
     if env:
-        return env
-    here = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    built = os.path.join(here, "build", "default", "quelm")
-    if os.access(built, os.X_OK):
+        path = os.path.join(env, "quelm") if os.path.isdir(env) else env
+        if os.path.isfile(path) and os.access(path, os.X_OK):
+            return path
+        raise QuelmNotFound(f"QUELM={env}: no quelm binary there: set QUELM to the binary or "
+                            f"to the build folder holding it (such as build/default of a "
+                            f"source tree)")
+    tree = source_tree()
+    built = os.path.join(tree, "build", "default", "quelm")
+    if os.path.isfile(built) and os.access(built, os.X_OK):
         return built
     found = shutil.which("quelm")
     if found:
         return found
-    raise RuntimeError("cannot find the quelm binary: set QUELM or build with scripts/test.sh")
+    build = (f", or build it in {tree} (scripts/example.sh)"
+             if os.path.isfile(os.path.join(tree, "CMakeLists.txt")) else "")
+    raise QuelmNotFound("cannot find the quelm binary: set QUELM to it or to its build folder "
+                        f"(QUELM=.../build/default), put quelm on PATH{build}")
+
+
+def run_quelm(args, cwd=None):
+    """(binary, completed process) of quelm run with `args`, its output as text."""
+    exe = find_quelm()
+    try:
+        return exe, subprocess.run([exe] + args, cwd=cwd, capture_output=True, text=True)
+    except OSError as e:
+        raise QuelmNotFound(f"{exe}: cannot be run ({e.strerror}): set QUELM to a quelm "
+                            f"binary built for this machine") from None
+
+
+def _failure(exe, what, p):
+    lines = [l for l in p.stderr.splitlines() if l.strip()]
+    return lines[0] if lines else f"{exe} {what} failed (exit status {p.returncode})"
+
+
+def _json_of(exe, what, p):
+    try:
+        return json.loads(p.stdout)
+    except ValueError:
+        raise RuntimeError(f"{exe} {what}: the output is not JSON (is {exe} a quelm binary?)") \
+            from None
 
 
 def read_deck(run_dir):
     """The parsed deck of the run folder, as `quelm --check --json` gives it."""
     if not os.path.isfile(os.path.join(run_dir, "BE3.DAT")):
         raise RuntimeError(f"{run_dir}: no BE3.DAT in the run folder")
-    p = subprocess.run([find_quelm(), "--check", "--json"], cwd=run_dir, capture_output=True,
-                       text=True)
+    exe, p = run_quelm(["--check", "--json"], cwd=run_dir)
     if p.returncode != 0:
-        raise RuntimeError(p.stderr.strip() or f"quelm --check --json failed ({p.returncode})")
-    return json.loads(p.stdout)
+        raise RuntimeError(p.stderr.strip() or _failure(exe, "--check --json", p))
+    return _json_of(exe, "--check --json", p)
 
 
 # ---------------------------------------------------------------------------------------------
 # Summary table.
 
 
-def read_summary_table(path):
+class _Ends(Exception):
+    """The lines ran out inside a record group."""
+
+
+def _cut_short(path, line_no, what, notes):
+    """A file cut short at the record that begins at `line_no`: a note when the caller takes
+    such files (a list `notes`), else the error."""
+    cut = CutShort(path, line_no, what)
+    if notes is None:
+        raise cut from None
+    notes.append(cut.note())
+
+
+def read_summary_table(path, notes=None):
     """Rows of the summary table: lists of SUMMARY_FIELDS values (None where the field was
-    printed as asterisks)."""
-    lines = read_lines(path)
-    if len(lines) < layouts().SUMMARY_HEADING_LINES:
-        raise ParseError(path, len(lines), "the summary heading is incomplete")
-    for n, want in enumerate(layouts().SUMMARY_TITLE_LINES, start=2):
-        if lines[n - 1].rstrip() != want:
+    printed as asterisks). A table cut short is read up to its last whole line when `notes` is
+    a list, which gets a line saying so."""
+    lay = layouts()
+    lines, torn = read_whole_lines(path)
+    for n, want in enumerate(lay.SUMMARY_TITLE_LINES, start=2):
+        if n <= len(lines) and lines[n - 1].rstrip() != want:
             raise ParseError(path, n, f'expected "{want}", found "{lines[n - 1]}"')
+    if len(lines) < lay.SUMMARY_HEADING_LINES:
+        _cut_short(path, 1, "the heading of the summary table", notes)
+        return []
     rows = []
-    template = first_fields(layouts().SUMMARY_LINE, layouts().SUMMARY_FIELDS)
-    for n in range(layouts().SUMMARY_HEADING_LINES + 1, len(lines) + 1):
+    template = first_fields(lay.SUMMARY_LINE, lay.SUMMARY_FIELDS)
+    for n in range(lay.SUMMARY_HEADING_LINES + 1, len(lines) + 1):
         rows.append(match_record(template, lines[n - 1], path, n))
+    if torn is not None:
+        _cut_short(path, len(lines) + 1, "a line of the summary table", notes)
     return rows
 
 
@@ -196,14 +257,14 @@ def _expect_records(lines, start, templates, path):
     for t_no, template in enumerate(templates):
         n = start + t_no
         if n >= len(lines):
-            raise ParseError(path, len(lines), "the report ends inside a record group")
+            raise _Ends
         values += match_record(template, lines[n], path, n + 1)
     return values, start + len(templates)
 
 
 def _expect_blank(lines, n, path, what):
     if n >= len(lines):
-        raise ParseError(path, len(lines), f"the report ends before {what}")
+        raise _Ends
     if lines[n].strip():
         raise ParseError(path, n + 1, f'expected a blank line before {what}, found "{lines[n]}"')
 
@@ -217,8 +278,7 @@ def _expect_layer_header(lines, n, kind, k, path):
                           else f"the rows of layer {k}")
             continue
         if i >= len(lines):
-            raise ParseError(path, len(lines), f"the report ends before layer {k} of the "
-                             f"{kind.label} map")
+            raise _Ends
         if match_record(template, lines[i], path, i + 1) != [k]:
             raise ParseError(path, i + 1, f'expected the header of layer {k} of the {kind.label} '
                              f'map, found "{lines[i]}"')
@@ -240,7 +300,7 @@ def _read_map(lines, n, kind, shape, path):
             values = []
             while len(values) < nx:
                 if n >= len(lines):
-                    raise ParseError(path, len(lines), f"the report ends inside the {kind.label} map")
+                    raise _Ends
                 count = min(kind.per_row, nx - len(values))
                 values += parse_row(lines[n], kind.lead, kind.width, count, "F", path, n + 1)
                 n += 1
@@ -249,42 +309,57 @@ def _read_map(lines, n, kind, shape, path):
     return layers, n
 
 
-def read_report(path, shape):
-    """Parses the printed report of a run with grid `shape` (NX, NY, NZ)."""
-    lines = read_lines(path)
+def read_report(path, shape, notes=None):
+    """Parses the printed report of a run with grid `shape` (NX, NY, NZ). A report cut short is
+    read up to its last whole summary block, map or well report when `notes` is a list, which
+    gets a line saying where it ends."""
+    lay = layouts()
+    lines, torn = read_whole_lines(path)
     rep = Report()
     n = 0
-    while n < len(lines):
-        line = lines[n]
-        if line.startswith(layouts().BLOCK_START):
-            v1, after = _expect_records(lines, n - 1, layouts().BLOCK_PART1, path)
-            v2, after = _expect_records(lines, after, layouts().BLOCK_PART2, path)
-            rep.entries.append(_Entry(v1[0], v1[1], n + 1, v1 + v2))
-            n = after
-            continue
-        kind = layouts().MAP_BY_HEADING.get(line)
-        if kind is not None:
-            if not rep.entries:  # maps before the first summary block: the initial arrays
-                rep.entries.append(_Entry(0.0, 0, n + 1, None))
-            entry = rep.entries[-1]
-            if kind.name in entry.maps:
-                raise ParseError(path, n + 1, f"a second {kind.label} map for one report time")
-            entry.maps[kind.name], n = _read_map(lines, n, kind, shape, path)
-            continue
-        if line.startswith(layouts().WELL_START):
-            head, after = _expect_records(lines, n - 3, layouts().WELL_HEADING, path)
-            _, after = _expect_records(lines, after, layouts().WELL_COLUMNS_HEADING, path)
-            rows = []
-            while after < len(lines) and not lines[after].startswith("            ---"):
-                rows.append(match_record(layouts().WELL_ROW, lines[after], path, after + 1))
-                after += 1
-            totals, after = _expect_records(lines, after, layouts().WELL_TOTALS, path)
-            for r in rows:
-                r[0] = r[0].strip()
-            rep.wells.append({"time": head[0], "line": n + 1, "rows": rows, "totals": totals})
-            n = after
-            continue
-        n += 1
+    group = (len(lines), "a record")  # where the record being read begins, and what it is
+    try:
+        while n < len(lines):
+            line = lines[n]
+            if line.startswith(lay.BLOCK_START):
+                group = (n - 1, "a summary block")
+                v1, after = _expect_records(lines, n - 1, lay.BLOCK_PART1, path)
+                v2, after = _expect_records(lines, after, lay.BLOCK_PART2, path)
+                rep.entries.append(_Entry(v1[0], v1[1], n + 1, v1 + v2))
+                n = after
+                continue
+            kind = lay.MAP_BY_HEADING.get(line)
+            if kind is not None:
+                group = (n, f"the {kind.label} map")
+                if not rep.entries:  # maps before the first summary block: the initial arrays
+                    rep.entries.append(_Entry(0.0, 0, n + 1, None))
+                entry = rep.entries[-1]
+                if kind.name in entry.maps:
+                    raise ParseError(path, n + 1, f"a second {kind.label} map for one report time")
+                entry.maps[kind.name], n = _read_map(lines, n, kind, shape, path)
+                continue
+            if line.startswith(lay.WELL_START):
+                group = (n - 3, "a well report")
+                head, after = _expect_records(lines, n - 3, lay.WELL_HEADING, path)
+                _, after = _expect_records(lines, after, lay.WELL_COLUMNS_HEADING, path)
+                rows = []
+                while after < len(lines) and not lines[after].startswith("            ---"):
+                    rows.append(match_record(lay.WELL_ROW, lines[after], path, after + 1))
+                    after += 1
+                totals, after = _expect_records(lines, after, lay.WELL_TOTALS, path)
+                for r in rows:
+                    r[0] = r[0].strip()
+                rep.wells.append({"time": head[0], "line": n + 1, "rows": rows, "totals": totals})
+                n = after
+                continue
+            n += 1
+        if torn is not None:
+            group = (len(lines), "a record")
+            raise _Ends
+    except _Ends:
+        _cut_short(path, group[0] + 1, group[1], notes)
+        # An initial-array entry whose first map was cut holds nothing.
+        rep.entries = [e for e in rep.entries if e.values is not None or e.maps]
     return rep
 
 
@@ -300,8 +375,9 @@ def snapshot_names(prefix):
         yield n, prefix + suffix
 
 
-def read_snapshots(run_dir, deck):
-    """[(number, file name, [k][j][i] oil saturations)] of the snapshot files present."""
+def read_snapshots(run_dir, deck, notes=None):
+    """[(number, file name, [k][j][i] oil saturations)] of the snapshot files present. A
+    snapshot cut short ends the list, with a line in `notes` when it is a list."""
     snap = deck.get("snapshots")
     if not snap:
         return []
@@ -311,22 +387,28 @@ def read_snapshots(run_dir, deck):
         path = os.path.join(run_dir, name)
         if not os.path.isfile(path):
             break
-        lines = read_lines(path)
+        lines, torn = read_whole_lines(path)
         n, layers = 0, []
-        for _k in range(nz):
-            rows = []
-            for _j in range(ny):
-                values = []
-                while len(values) < nx:
-                    if n >= len(lines):
-                        raise ParseError(path, len(lines), "the snapshot ends early")
-                    count = min(10, nx - len(values))
-                    values += parse_row(lines[n], 0, 7, count, "F", path, n + 1)
-                    n += 1
-                rows.append(values)
-            layers.append(rows)
-        if n != len(lines):
-            raise ParseError(path, n + 1, "lines after the last row of the snapshot")
+        try:
+            for _k in range(nz):
+                rows = []
+                for _j in range(ny):
+                    values = []
+                    while len(values) < nx:
+                        if n >= len(lines):
+                            raise _Ends
+                        count = min(10, nx - len(values))
+                        values += parse_row(lines[n], 0, 7, count, "F", path, n + 1)
+                        n += 1
+                    rows.append(values)
+                layers.append(rows)
+            if n != len(lines):
+                raise ParseError(path, n + 1, "lines after the last row of the snapshot")
+            if torn is not None:
+                raise _Ends
+        except _Ends:
+            _cut_short(path, 1, "the oil saturations of the snapshot", notes)
+            break
         out.append((number, name, layers))
     return out
 
@@ -335,7 +417,12 @@ def read_snapshots(run_dir, deck):
 # A whole run folder.
 
 
-class Run:
+class RunRecords:
+    """The outputs of a finished run folder as the readers give them: the deck (`quelm --check
+    --json`), the summary-table rows, the printed report and the snapshots, lists of values as
+    printed. `notes` are the lines saying which files were cut short and how far they were
+    read. quelm_post.load makes DataFrames of them (quelm_post.api.RunResults)."""
+
     def __init__(self, run_dir):
         self.dir = run_dir
         self.deck = read_deck(run_dir)
@@ -347,15 +434,7 @@ class Run:
         for p in (self.report_path, self.summary_path):
             if not os.path.isfile(p):
                 raise RuntimeError(f"{p}: missing; has the run in {run_dir} been made?")
-        self.summary = read_summary_table(self.summary_path)
-        self.report = read_report(self.report_path, self.shape)
-        self.snapshots = read_snapshots(run_dir, self.deck)
-
-    def block_centres(self):
-        """x of the block centres (ft) along the first row of the top layer."""
-        dx = self.deck["grid"]["DX"][0][0]
-        out, x = [], 0.0
-        for d in dx:
-            out.append(x + d / 2)
-            x += d
-        return out
+        self.notes = []
+        self.summary = read_summary_table(self.summary_path, self.notes)
+        self.report = read_report(self.report_path, self.shape, self.notes)
+        self.snapshots = read_snapshots(run_dir, self.deck, self.notes)

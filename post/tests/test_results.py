@@ -14,7 +14,7 @@ import pytest
 
 import quelm_post
 from quelm_post.records import ParseError, read_lines
-from quelm_post.run import MAPS, read_report, read_summary_table
+from quelm_post.run import layouts, read_report, read_summary_table
 from quelm_post.tables import write_tables
 from quelm_post.plots import write_plots
 from quelm_post.vtk_series import write_series, write_snapshot_series
@@ -60,7 +60,7 @@ def test_tables_equal_printed_values(loaded, name, tmp_path):
     maps = read_csv(tmp_path / "maps.csv")
     nx, ny, nz = run.shape
     last = max(int(r["REPORT"]) for r in maps)
-    for m in MAPS[:2]:
+    for m in layouts().MAPS[:2]:
         start = max(i for i, l in enumerate(text) if l == m.heading)
         values, n = [], start + 2  # heading, blank
         rows_k = (nx + m.per_row - 1) // m.per_row
@@ -96,7 +96,7 @@ def test_bad_lines_are_errors_and_overflow_is_an_empty_cell(runs, tmp_path):
     run = runs["waterflood"]
     lines = read_lines(run.report_path)
     # A letter in a map row: an error naming the file and line, not a skipped value.
-    n = next(i for i, l in enumerate(lines) if l == MAPS[1].heading) + 5
+    n = next(i for i, l in enumerate(lines) if l == layouts().MAPS[1].heading) + 5
     bad = list(lines)
     bad[n] = bad[n][:7] + "x" + bad[n][8:]
     path = tmp_path / "BAD.OUT"
@@ -104,7 +104,7 @@ def test_bad_lines_are_errors_and_overflow_is_an_empty_cell(runs, tmp_path):
     with pytest.raises(ParseError, match=rf"BAD.OUT line {n + 1}: column 6"):
         read_report(str(path), run.shape)
     # A layer header naming another layer: the map would be read into the wrong layer.
-    n = next(i for i, l in enumerate(lines) if l == MAPS[0].heading) + 3
+    n = next(i for i, l in enumerate(lines) if l == layouts().MAPS[0].heading) + 3
     bad = list(lines)
     bad[n] = bad[n].replace("K = 1", "K = 2")
     path.write_text("\r\n".join(bad) + "\r\n", encoding="latin-1")

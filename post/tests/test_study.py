@@ -196,7 +196,7 @@ kind = "grid"
     assert table[3]["message"].startswith("quelm: BE3.DAT line ")
     assert "expected DTMIN above 0" in table[3]["message"] and table[3]["exit_status"] == "1"
     assert table[3]["final_recovery"] == ""
-    run = st.Run(str(folder / "case-0002"))  # the outcome is the run's own last summary line
+    run = st.RunRecords(str(folder / "case-0002"))  # the outcome is the run's own last summary line
     assert float(table[1]["final_recovery"]) == run.summary[-1][7]
     assert (folder / "figures" / "final_recovery.png").stat().st_size > 1000
     assert sorted(log.read_text().split()) == [f"case-{n:04d}" for n in range(1, 7)]

@@ -88,6 +88,9 @@ def test_load_study_gives_one_table_with_units_and_each_run_on_demand(oat, monke
     assert list(ok["final_recovery"]) == [r[at] for r in rows if r[header.index("status")] == "ok"]
     assert res.units["final_recovery"] == "fraction of the oil in place"
     assert res.units["DTMIN"] == "day" and t.attrs["units"]["peak_injector_pressure"] == "psia"
+    # Every column has its unit: the study file's, else the deck value's; "" for the texts.
+    assert set(res.units) == set(t.columns)
+    assert (res.units["KCLOG"], res.units["KX"], res.units["status"]) == ("1/day", "md", "")
     # Runs come from quelm_post.load, called only when a case is asked for, once.
     calls = []
     monkeypatch.setitem(sys.modules, "quelm_post.api", types.SimpleNamespace(
@@ -101,6 +104,18 @@ def test_load_study_gives_one_table_with_units_and_each_run_on_demand(oat, monke
         res.run("case-0099")
     with pytest.raises(st.StudyError, match="not a study folder"):
         quelm_post.load_study(os.path.dirname(study.folder))
+
+
+@pytest.mark.parametrize("key,unit", [
+    ("rock.KX", "md"), ("rock.PHI[0][0][3]", "fraction"), ("microbial.KHALF", "mg/ml"),
+    ("periods[2].wells[0].CINJ[1]", "mg/ml"), ("periods[0].wells[1].QGSP", "MCF/D"),
+    ("tables.gas[3].BG", "ft3/SCF"), ("rock.the_new_KZ_value[1]", "md"),
+    ("initial.depth_of_the_water_oil_contact", "ft"), ("run_control.OMEGA", "-"),
+    ("periods[1].wells[0].WELLID", ""),
+])
+def test_deck_value_units(key, unit):
+    from quelm_post.units import deck_value_unit
+    assert deck_value_unit(key) == unit
 
 
 def test_tornado_chart_orders_by_swing_and_labels_units(oat):

@@ -9,7 +9,7 @@ Layout of a study folder:
   figures/<outcome>.png
 """
 
-from ..run import Run  # noqa: F401
+from ..run import RunRecords  # noqa: F401
 from .cli import main, run_study  # noqa: F401
 from .common import CSV_NAME, DECK, DESIGNS, MANIFEST, RESULT, StudyError  # noqa: F401
 from .deck_edit import (change_values, deck_lines, deck_value, number_text,  # noqa: F401

@@ -5,6 +5,7 @@ import csv
 import json
 import os
 
+from ..units import study_units
 from .common import CSV_NAME, MANIFEST, StudyError
 from .outcomes import outcome_unit
 
@@ -14,7 +15,8 @@ TEXT_COLUMNS = ("case", "label", "status", "message")
 class StudyResults:
     """`table`: one row per case with a result (index: case id), the parameters, status,
     exit_status, message and outcomes; `parameters` {name: deck keys}; `outcomes` the outcome
-    columns; `units` {column: unit} where known (also in table.attrs["units"])."""
+    columns; `units` {column: unit} of every column, "" for the texts and the exit status (also
+    in table.attrs["units"])."""
 
     def __init__(self, folder, manifest, table):
         self.folder = folder
@@ -24,8 +26,8 @@ class StudyResults:
         self.table = table
         known = set(self.parameters) | set(TEXT_COLUMNS) | {"exit_status"}
         self.outcomes = [c for c in table.columns if c not in known]
-        self.units = dict(manifest.get("units", {}))
-        self.units.update({c: u for c in self.outcomes if (u := outcome_unit(c))})
+        self.units = study_units(table.columns, self.parameters, manifest.get("units", {}),
+                                 self.outcomes, outcome_unit)
         table.attrs["units"] = self.units
         self._runs = {}
 
