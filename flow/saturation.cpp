@@ -14,13 +14,9 @@ namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
-inline real f(double v) {
-  return static_cast<real>(v);
-}
-
 // Water density at block conditions from the water table's RSW and BW at the block pressure.
 real water_density(const Domain& s, real rsw, real bw) {
-  return f((double(s.RHOG) * rsw + s.RHOW) / bw);
+  return to_real((double(s.RHOG) * double(rsw) + double(s.RHOW)) / double(bw));
 }
 
 // PCOW at sw into the block's place in the sweep cache, with KRW there for the next pressure
@@ -99,43 +95,50 @@ void update_saturations(Domain& s) {
 
         // 2. Pore volume at the new pressure.
         const real vp = s.VP[c];
-        const real vpn = f(((double(pn) - po) * cr_old + 1.0) * vp);
-        vptot = f(double(vptot) + vpn);
+        const real vpn = to_real(((double(pn) - double(po)) * double(cr_old) + 1.0) * double(vp));
+        vptot = to_real(double(vptot) + double(vpn));
 
         // 3. Pressure differences, neighbour minus block; 0 where there is no neighbour.
-        const bool has_w = i > 1, has_e = i<s.NX, has_s = j> 1, has_n = j < s.NY;
-        const bool has_t = k > 1, has_b = k < s.NZ;
-        const real dpw = has_w ? f(double(s.P[c - 1]) - pn) : 0;
-        const real dpe = has_e ? f(double(s.P[c + 1]) - pn) : 0;
-        const real dps = has_s ? f(double(s.P[c - sj]) - pn) : 0;
-        const real dpn = has_n ? f(double(s.P[c + sj]) - pn) : 0;
-        const real dpt = has_t ? f(double(s.P[c - sk]) - pn) : 0;
-        const real dpb = has_b ? f(double(s.P[c + sk]) - pn) : 0;
+        const bool has_w = i > 1;
+        const bool has_e = i < s.NX;
+        const bool has_s = j > 1;
+        const bool has_n = j < s.NY;
+        const bool has_t = k > 1;
+        const bool has_b = k < s.NZ;
+        const real dpw = has_w ? to_real(double(s.P[c - 1]) - double(pn)) : 0;
+        const real dpe = has_e ? to_real(double(s.P[c + 1]) - double(pn)) : 0;
+        const real dps = has_s ? to_real(double(s.P[c - sj]) - double(pn)) : 0;
+        const real dpn = has_n ? to_real(double(s.P[c + sj]) - double(pn)) : 0;
+        const real dpt = has_t ? to_real(double(s.P[c - sk]) - double(pn)) : 0;
+        const real dpb = has_b ? to_real(double(s.P[c + sk]) - double(pn)) : 0;
 
         // 4. Oil and water flow sums, in their fixed orders.
-        const real fo =
-            f(double(s.TLOT[c]) * dpt + double(s.TLOB[c]) * dpb + double(s.TLOW[c]) * dpw +
-              double(s.TLOS[c]) * dps + double(s.TLOE[c]) * dpe + double(s.TLON[c]) * dpn);
-        const real fw =
-            f(double(s.TLWE[c]) * dpe + double(s.TLWS[c]) * dps + double(s.TLWT[c]) * dpt +
-              double(s.TLWB[c]) * dpb + double(s.TLWN[c]) * dpn + double(s.TLWW[c]) * dpw);
+        const real fo = to_real(double(s.TLOT[c]) * double(dpt) + double(s.TLOB[c]) * double(dpb) +
+                                double(s.TLOW[c]) * double(dpw) + double(s.TLOS[c]) * double(dps) +
+                                double(s.TLOE[c]) * double(dpe) + double(s.TLON[c]) * double(dpn));
+        const real fw = to_real(double(s.TLWE[c]) * double(dpe) + double(s.TLWS[c]) * double(dps) +
+                                double(s.TLWT[c]) * double(dpt) + double(s.TLWB[c]) * double(dpb) +
+                                double(s.TLWN[c]) * double(dpn) + double(s.TLWW[c]) * double(dpw));
 
         // 5. Volume balances with the start-of-step pore volume and formation volume factors.
         const double bob = s.BOB[c], bwb = s.BWB[c], bgb = s.BGB[c];
         const double soold = s.SOOLD[c], swold = s.SWOLD[c];
-        real sw =
-            f(((double(fw) + s.GW[c] - s.QWB[c]) * delt + double(vp) * swold / bwb) * bwn / vpn);
-        real so = f(((double(s.GO[c]) + fo - s.QOB[c]) * delt + soold * vp / bob) * bon / vpn);
+        real sw = to_real(
+            ((double(fw) + double(s.GW[c]) - double(s.QWB[c])) * delt + double(vp) * swold / bwb) *
+            double(bwn) / double(vpn));
+        real so = to_real(
+            ((double(s.GO[c]) + double(fo) - double(s.QOB[c])) * delt + soold * double(vp) / bob) *
+            double(bon) / double(vpn));
 
         // 6. Limits, in this order; the oil saturation wins over the water when they overlap.
         if (!(so > sor)) so = sor;
         if (!(sw > swr)) sw = swr;
-        if (!(max_so > so)) so = f(max_so);
-        if (!(max_sw > sw)) sw = f(max_sw);
-        real sg = f(1.0 - double(so) - sw);
+        if (!(max_so > double(so))) so = to_real(max_so);
+        if (!(max_sw > double(sw))) sw = to_real(max_sw);
+        real sg = to_real(1.0 - double(so) - double(sw));
         if (!(sg >= 0)) {
           sg = 0;
-          sw = f(1.0 - double(so));
+          sw = to_real(1.0 - double(so));
         }
         if (!(pr.RSO > 0) && !(pr.RSW > 0)) sg = 0;  // no dissolved gas: no free gas
         s.SO[c] = so;
@@ -147,8 +150,9 @@ void update_saturations(Domain& s) {
         const real pc = read_pcow(s, axes, sw, c);
         const double elev = s.ELEV[c];
         auto head = [&](long n) {
-          return f((double(s.ELEV[n]) - elev) * (double(rw) + w.water_density[n]) * grav - pc +
-                   w.pcow[n]);
+          return to_real((double(s.ELEV[n]) - elev) * (double(rw) + double(w.water_density[n])) *
+                             grav -
+                         double(pc) + double(w.pcow[n]));
         };
         const real hw = has_w ? head(c - 1) : 0;
         const real he = has_e ? head(c + 1) : 0;
@@ -160,21 +164,29 @@ void update_saturations(Domain& s) {
         // 8. Water flux per unit area: the mean of the two face fluxes, or the one inner face
         // of a boundary block; each face flux is taken over the neighbour's cross-section.
         real vwx = 0;
-        if (has_w) vwx = f(vwx + (double(dpw) - hw) * s.TLWW[c] / s.DY[c - 1] / s.DZ[c - 1] / 2.0);
-        if (has_e) vwx = f(vwx - (double(dpe) - he) * s.TLWE[c] / s.DY[c + 1] / s.DZ[c + 1] / 2.0);
-        if (i == 1 || i == s.NX) vwx = f(double(vwx) * 2.0);
+        if (has_w)
+          vwx = to_real(double(vwx) + (double(dpw) - double(hw)) * double(s.TLWW[c]) /
+                                          double(s.DY[c - 1]) / double(s.DZ[c - 1]) / 2.0);
+        if (has_e)
+          vwx = to_real(double(vwx) - (double(dpe) - double(he)) * double(s.TLWE[c]) /
+                                          double(s.DY[c + 1]) / double(s.DZ[c + 1]) / 2.0);
+        if (i == 1 || i == s.NX) vwx = to_real(double(vwx) * 2.0);
         real vwy = 0;
         if (has_s)
-          vwy = f(vwy + (double(dps) - hs) * s.TLWS[c] / s.DX[c - sj] / s.DZ[c - sj] / 2.0);
+          vwy = to_real(double(vwy) + (double(dps) - double(hs)) * double(s.TLWS[c]) /
+                                          double(s.DX[c - sj]) / double(s.DZ[c - sj]) / 2.0);
         if (has_n)
-          vwy = f(vwy - (double(dpn) - hn) * s.TLWN[c] / s.DX[c + sj] / s.DZ[c + sj] / 2.0);
-        if (j == 1 || j == s.NY) vwy = f(double(vwy) * 2.0);
+          vwy = to_real(double(vwy) - (double(dpn) - double(hn)) * double(s.TLWN[c]) /
+                                          double(s.DX[c + sj]) / double(s.DZ[c + sj]) / 2.0);
+        if (j == 1 || j == s.NY) vwy = to_real(double(vwy) * 2.0);
         real vwz = 0;
         if (has_t)
-          vwz = f(vwz + (double(dpt) - ht) * s.TLWT[c] / s.DY[c - sk] / s.DX[c - sk] / 2.0);
+          vwz = to_real(double(vwz) + (double(dpt) - double(ht)) * double(s.TLWT[c]) /
+                                          double(s.DY[c - sk]) / double(s.DX[c - sk]) / 2.0);
         if (has_b)
-          vwz = f(vwz - (double(dpb) - hb) * s.TLWB[c] / s.DY[c + sk] / s.DX[c + sk] / 2.0);
-        if (k == 1 || k == s.NZ) vwz = f(double(vwz) * 2.0);
+          vwz = to_real(double(vwz) - (double(dpb) - double(hb)) * double(s.TLWB[c]) /
+                                          double(s.DY[c + sk]) / double(s.DX[c + sk]) / 2.0);
+        if (k == 1 || k == s.NZ) vwz = to_real(double(vwz) * 2.0);
         s.VWX[c] = vwx;
         s.VWY[c] = vwy;
         s.VWZ[c] = vwz;
@@ -188,15 +200,19 @@ void update_saturations(Domain& s) {
         }
         if (listing.update_listing) {
           const double sgold = s.SGOLD[c];
-          const real o_new = f(double(so) * vpn / bon), o_old = f(soold * vp / bob);
-          const real w_new = f(double(sw) * vpn / bwn), w_old = f(double(vp) * swold / bwb);
-          const real g_new = f(double(sg) * vpn / bgn), g_old = f(sgold * vp / bgb);
+          const real o_new = to_real(double(so) * double(vpn) / double(bon));
+          const real o_old = to_real(soold * double(vp) / bob);
+          const real w_new = to_real(double(sw) * double(vpn) / double(bwn));
+          const real w_old = to_real(double(vp) * swold / bwb);
+          const real g_new = to_real(double(sg) * double(vpn) / double(bgn));
+          const real g_old = to_real(sgold * double(vp) / bgb);
           cap.records[0] = {pn, so, s.SOOLD[c], sw, s.SWOLD[c], sg, s.SGOLD[c], vpn};
           cap.records[1] = {s.GO[c], s.QOB[c], s.GW[c], s.QWB[c]};
           cap.records[2] = {fo, fw, s.DELT};
-          cap.records[3] = {o_new, o_old, f(double(o_new) - o_old)};
-          cap.records[4] = {w_new, w_old, f(double(w_new) - w_old)};
-          cap.records[5] = {g_new, g_old, f(double(g_new) - g_old), s.GG[c], s.QGB[c]};
+          cap.records[3] = {o_new, o_old, to_real(double(o_new) - double(o_old))};
+          cap.records[4] = {w_new, w_old, to_real(double(w_new) - double(w_old))};
+          cap.records[5] = {g_new, g_old, to_real(double(g_new) - double(g_old)), s.GG[c],
+                            s.QGB[c]};
         }
 
         // 10-11. New pore volume and factors; the block joins the fluids-in-place sums.
@@ -293,7 +309,7 @@ void track_bubble_points(Domain& s) {
         if (so == 0) continue;
         // The solution ratio the oil would have with all the free gas dissolved, and the
         // bubble point of that ratio by the inverse look-up of the oil table.
-        const real rt = f(double(sg) * bo / (double(so) * bg) + rs);
+        const real rt = to_real(double(sg) * double(bo) / (double(so) * double(bg)) + double(rs));
         interpolate_at(locate_in_table(axes.oil_rso, rt), o.RSO.data(), o.P.data(), s.PBUB[c]);
       }
     }
