@@ -74,33 +74,34 @@ struct Mobility {
 // Rates of an explicit pressure-specified well from the start-of-step block pressure. Implicit
 // codes act after assembly; a code outside the table gets no rates.
 void explicit_well_rates(Domain& s, const WellTypeRow* type, int w, int i, int j, int k,
-                         const BlockPvt& f) {
+                         const BlockPvt& pvt) {
   if (type == nullptr || type->control != WellControl::pressure || type->implicit) return;
-  const double lamo = s.LAMO(w, k), lamw = s.LAMW(w, k), lamg = s.LAMG(w, k);
-  const double pid = s.PID(w, k), kfac = s.KFAC(i, j, k);
-  const double p = s.P(i, j, k), bhfp = s.BHFP(w, k);
-  const double qgmic = s.QGMIC(i, j, k);
+  const double lamo = double(s.LAMO(w, k)), lamw = double(s.LAMW(w, k)),
+               lamg = double(s.LAMG(w, k));
+  const double pid = double(s.PID(w, k)), kfac = double(s.KFAC(i, j, k));
+  const double p = double(s.P(i, j, k)), bhfp = double(s.BHFP(w, k));
+  const double qgmic = double(s.QGMIC(i, j, k));
   switch (type->service) {
     case WellService::producer: {
       if (lamo != 0.0) {
-        real qob = to_real(lamo * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BO));
+        real qob = to_real(lamo * pid * kFt3PerBbl / kfac * (p - bhfp) / double(pvt.BO));
         if (bhfp >= p) qob = 0;
         s.QOB(i, j, k) = qob;
         // Water and gas follow the oil rate in the ratio of the phase mobilities.
-        const real qwb = to_real(double(qob) * lamw * double(f.BO) / (lamo * double(f.BW)));
+        const real qwb = to_real(double(qob) * lamw * double(pvt.BO) / (lamo * double(pvt.BW)));
         s.QWB(i, j, k) = qwb;
-        s.QGB(i, j, k) =
-            to_real((lamg * double(f.BO) / (lamo * double(f.BG)) + double(f.RSO)) * double(qob) +
-                    double(qwb) * double(f.RSW) + qgmic);
+        s.QGB(i, j, k) = to_real(
+            (lamg * double(pvt.BO) / (lamo * double(pvt.BG)) + double(pvt.RSO)) * double(qob) +
+            double(qwb) * double(pvt.RSW) + qgmic);
       } else {
         // No mobile oil (SO at residual): the ratio form is 0/0, so water and gas are taken
         // from their own mobilities.
         real qwb = 0;
         double qg = 0.0;
         if (bhfp < p) {
-          qwb = to_real(lamw * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BW));
-          qg = lamg * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BG) +
-               double(qwb) * double(f.RSW);
+          qwb = to_real(lamw * pid * kFt3PerBbl / kfac * (p - bhfp) / double(pvt.BW));
+          qg = lamg * pid * kFt3PerBbl / kfac * (p - bhfp) / double(pvt.BG) +
+               double(qwb) * double(pvt.RSW);
         }
         s.QOB(i, j, k) = 0;
         s.QWB(i, j, k) = qwb;
@@ -110,13 +111,13 @@ void explicit_well_rates(Domain& s, const WellTypeRow* type, int w, int i, int j
     }
     case WellService::water_injector: {
       real qwb =
-          to_real((lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(f.BW));
+          to_real((lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(pvt.BW));
       if (!(bhfp > p)) qwb = 0;
       s.QWB(i, j, k) = qwb;
       break;
     }
     case WellService::gas_injector: {
-      double qg = (lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(f.BG);
+      double qg = (lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(pvt.BG);
       if (!(bhfp > p)) qg = 0.0;
       s.QGB(i, j, k) = to_real(qg + qgmic);
       break;
@@ -140,7 +141,7 @@ void allocate_specified_rate(Domain& s, const WellTypeRow* type, int w, real sa,
     return;
   }
   const bool smooth = s.NREPEAT > 0 && s.NEWWELLS == 0;
-  BlockPvt f;
+  BlockPvt pvt;
   for (int k = ktop; k <= kbot; ++k) {
     if (type != nullptr) {
       switch (type->service) {
@@ -162,17 +163,17 @@ void allocate_specified_rate(Domain& s, const WellTypeRow* type, int w, real sa,
     // No productivity threshold here: a completion left out of the sums still flows.
     const real dq = to_real((double(s.P(i, j, k)) - double(s.BHFPC(w, k))) * double(s.PID(w, k)) *
                             kFt3PerBbl / double(s.KFAC(i, j, k)));
-    f.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
-    const double qgmic = s.QGMIC(i, j, k);
-    const double tmob = s.TMOB(w, k);
+    pvt.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
+    const double qgmic = double(s.QGMIC(i, j, k));
+    const double tmob = double(s.TMOB(w, k));
     switch (type->service) {
       case WellService::producer: {
-        const real qob = to_real(double(s.LAMO(w, k)) / double(f.BO) * double(dq));
-        const real qwb = to_real(double(s.LAMW(w, k)) / double(f.BW) * double(dq));
+        const real qob = to_real(double(s.LAMO(w, k)) / double(pvt.BO) * double(dq));
+        const real qwb = to_real(double(s.LAMW(w, k)) / double(pvt.BW) * double(dq));
         s.QOB(i, j, k) = qob;
         s.QWB(i, j, k) = qwb;
-        s.QGB(i, j, k) = to_real(double(qob) * double(f.RSO) + double(qwb) * double(f.RSW) +
-                                 double(s.LAMG(w, k)) / double(f.BG) * double(dq) + qgmic);
+        s.QGB(i, j, k) = to_real(double(qob) * double(pvt.RSO) + double(qwb) * double(pvt.RSW) +
+                                 double(s.LAMG(w, k)) / double(pvt.BG) * double(dq) + qgmic);
         if (smooth) {
           s.QOB(i, j, k) = to_real((double(s.QOB(i, j, k)) + double(s.QOBP(i, j, k))) / 2.0);
           s.QWB(i, j, k) = to_real((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
@@ -181,12 +182,12 @@ void allocate_specified_rate(Domain& s, const WellTypeRow* type, int w, real sa,
         break;
       }
       case WellService::water_injector:
-        s.QWB(i, j, k) = to_real(tmob * double(dq) / double(f.BW));
+        s.QWB(i, j, k) = to_real(tmob * double(dq) / double(pvt.BW));
         if (smooth)
           s.QWB(i, j, k) = to_real((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
         break;
       case WellService::gas_injector:
-        s.QGB(i, j, k) = to_real(tmob * double(dq) / double(f.BG) + qgmic);
+        s.QGB(i, j, k) = to_real(tmob * double(dq) / double(pvt.BG) + qgmic);
         if (smooth)
           s.QGB(i, j, k) = to_real((double(s.QGB(i, j, k)) + double(s.QGBP(i, j, k))) / 2.0);
         break;
@@ -211,7 +212,7 @@ real wellbore_density(const Domain& s, WellService service) {
 
 void compute_well_terms(Domain& s) {
   Mobility mob;
-  BlockPvt f;
+  BlockPvt pvt;
   real density = 0;  // a code outside the table keeps the density of the previous well
   for (int w = 1; w <= s.NVW; ++w) {
     const int code = s.WTYPE(w);
@@ -224,9 +225,9 @@ void compute_well_terms(Domain& s) {
     for (int k = ktop; k <= kbot; ++k) {
       s.BHFPC(w, k) = -1;
       mob.evaluate(s, w, i, j, k);
-      f.evaluate(s, i, j, k, s.PBUB(i, j, k), s.P(i, j, k));
+      pvt.evaluate(s, i, j, k, s.PBUB(i, j, k), s.P(i, j, k));
       if (!takes_rate_sums(code)) {
-        explicit_well_rates(s, type, w, i, j, k, f);
+        explicit_well_rates(s, type, w, i, j, k, pvt);
         continue;
       }
       if (k == ktop) elevtop = s.ELEV(i, j, k);
@@ -235,14 +236,16 @@ void compute_well_terms(Domain& s) {
       // A completion of negligible productivity takes no part in the allocation sums; its
       // TMOB and GHEAD keep their last values.
       if (!(pie > real(0.0001))) continue;
-      const double lamo = s.LAMO(w, k), lamw = s.LAMW(w, k), lamg = s.LAMG(w, k);
+      const double lamo = double(s.LAMO(w, k)), lamw = double(s.LAMW(w, k)),
+                   lamg = double(s.LAMG(w, k));
       if (type != nullptr && type->type == WellType::rate_producer && s.QTSP(w) == 0)
-        s.TMOB(w, k) = to_real(lamo / double(f.BO));
+        s.TMOB(w, k) = to_real(lamo / double(pvt.BO));
       else
-        s.TMOB(w, k) = to_real(lamg / double(f.BG) + lamw / double(f.BW) + lamo / double(f.BO));
+        s.TMOB(w, k) =
+            to_real(lamg / double(pvt.BG) + lamw / double(pvt.BW) + lamo / double(pvt.BO));
       s.GHEAD(w, k) =
           to_real((double(s.ELEV(i, j, k)) - double(elevtop)) * double(density) / 144.0);
-      const double tmob = s.TMOB(w, k);
+      const double tmob = double(s.TMOB(w, k));
       sa = to_real(double(sa) + tmob * double(pie));
       sb =
           to_real(double(sb) + (double(s.P(i, j, k)) - double(s.GHEAD(w, k))) * tmob * double(pie));
@@ -252,17 +255,17 @@ void compute_well_terms(Domain& s) {
 }
 
 void add_implicit_well_terms(Domain& s) {
-  BlockPvt f;
+  BlockPvt pvt;
   for (int w = 1; w <= s.NVW; ++w) {
     if (!takes_implicit_terms(s.WTYPE(w))) continue;
     const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
     for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
       const real pis = to_real(double(s.PID(w, k)) * kFt3PerBbl / double(s.KFAC(i, j, k)));
-      f.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
-      const real to = to_real((double(f.BO) - double(f.RSO) * double(f.BG)) * double(s.LAMO(w, k)) *
-                              double(pis) / double(f.BO));
-      const real tw = to_real((double(f.BW) - double(f.RSW) * double(f.BG)) * double(s.LAMW(w, k)) *
-                              double(pis) / double(f.BW));
+      pvt.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
+      const real to = to_real((double(pvt.BO) - double(pvt.RSO) * double(pvt.BG)) *
+                              double(s.LAMO(w, k)) * double(pis) / double(pvt.BO));
+      const real tw = to_real((double(pvt.BW) - double(pvt.RSW) * double(pvt.BG)) *
+                              double(s.LAMW(w, k)) * double(pis) / double(pvt.BW));
       const real tg = to_real(double(s.LAMG(w, k)) * double(pis));
       const real t = to_real(double(tg) + double(tw) + double(to));
       s.B(i, j, k) = to_real(double(s.B(i, j, k)) - double(t) * double(s.BHFP(w, k)));
@@ -291,9 +294,11 @@ void compute_implicit_well_rates(Domain& s) {
       const real rswav = to_real((double(rsw_new) + double(rsw_old)) * 0.5);
       const real dq = to_real((double(p) - double(s.BHFP(w, k))) * double(s.PID(w, k)) *
                               kFt3PerBbl / double(s.KFAC(i, j, k)));
-      const double lamo = s.LAMO(w, k), lamw = s.LAMW(w, k), lamg = s.LAMG(w, k);
-      const double bob = s.BOB(i, j, k), bwb = s.BWB(i, j, k), bgb = s.BGB(i, j, k);
-      const double qgmic = s.QGMIC(i, j, k);
+      const double lamo = double(s.LAMO(w, k)), lamw = double(s.LAMW(w, k)),
+                   lamg = double(s.LAMG(w, k));
+      const double bob = double(s.BOB(i, j, k)), bwb = double(s.BWB(i, j, k)),
+                   bgb = double(s.BGB(i, j, k));
+      const double qgmic = double(s.QGMIC(i, j, k));
       if (service == WellService::gas_injector) {
         s.QGB(i, j, k) = to_real(double(dq) * ((lamo + lamw + lamg) / bgb) + qgmic);
       } else if (service == WellService::water_injector) {
