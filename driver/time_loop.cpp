@@ -30,7 +30,7 @@ namespace {
 
 using recordio::OutputUnit;
 
-int step_cap_for_testing = 0;  // set only by the fuzz harness
+int step_cap_for_testing = 0;  // set only by the fuzz harness and the tests
 
 // 1-4. A new data period once the last one has run its steps, then the size of this step.
 void start_step(Domain& s, RunFiles& files) {
