@@ -83,14 +83,14 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
              *mt = w.MT.v.data(), *mb = w.MB.v.data(), *md = w.MD.v.data(), *mr = w.MR.v.data();
   for_each_unknown(w, nx, ny, nz, [&](int m, int b) {
     SevenPointRow& a = w.rows[m];
-    a.w = m - h >= 0 ? mw[b] : 0.0;
-    a.s = rows && m - nz >= 0 ? ms[b] : 0.0;
-    a.t = layers && m >= 1 ? mt[b] : 0.0;
-    a.d = md[b];
-    a.b = layers && m + 1 < n ? mb[b] : 0.0;
-    a.n = rows && m + nz < n ? mn[b] : 0.0;
-    a.e = m + h < n ? me[b] : 0.0;
-    w.rhs[m] = mr[b];
+    a.w = m - h >= 0 ? double(mw[b]) : 0.0;
+    a.s = rows && m - nz >= 0 ? double(ms[b]) : 0.0;
+    a.t = layers && m >= 1 ? double(mt[b]) : 0.0;
+    a.d = double(md[b]);
+    a.b = layers && m + 1 < n ? double(mb[b]) : 0.0;
+    a.n = rows && m + nz < n ? double(mn[b]) : 0.0;
+    a.e = m + h < n ? double(me[b]) : 0.0;
+    w.rhs[m] = double(mr[b]);
   });
 
   const System sys{w.rows.data(), n, nz, h};
@@ -169,7 +169,7 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
   }
 
   real* const mx = w.MX.v.data();
-  for_each_unknown(w, nx, ny, nz, [&](int m, int b) { mx[b] = static_cast<real>(x[m]); });
+  for_each_unknown(w, nx, ny, nz, [&](int m, int b) { mx[b] = to_real(x[m]); });
   return true;
 }
 
