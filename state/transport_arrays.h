@@ -57,8 +57,8 @@ struct SevenPointRow {
 };
 
 struct TransportArrays {
-  // Per block (memo_index): water speed, release and
-  // declogging factor, permeability reduction factor.
+  // Per block, by the block's index: the last powers raised for the water speed, the declogging
+  // factor and the permeability reduction factor.
   std::vector<PowMemo> speed_memo, release_memo, kfac_memo;
 
   // Per block, by the block's index: the nutrient build's dispersion terms, valid for the next
