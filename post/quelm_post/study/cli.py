@@ -123,7 +123,8 @@ def main(argv=None):
         ap.error("--max-cases must be at least 1")
     try:
         table = run_study(a.study, workers=a.workers, scheduler=a.scheduler, folder=a.folder,
-                          quelm=a.quelm, plots=not a.no_plots, retry_failed=a.retry_failed,
+                          quelm=a.quelm, stream=sys.stderr, plots=not a.no_plots,
+                          retry_failed=a.retry_failed,
                           new_study=a.new_study, max_cases=a.max_cases)
     except StudyError as e:
         print(f"quelm-study: {e}", file=sys.stderr)

@@ -36,10 +36,10 @@ def check_size(study, max_cases=MAX_CASES):
 
 
 def cases_table(study, limit):
-    """(header, [(line, cells)]) of the cases file, read once per study. A byte-order mark is
-    skipped; bytes that are not UTF-8, a column that names no parameter or is named twice, a
-    row of another length than the header and a file without a case are refused with the
-    line. Reading stops after `limit` + 1 cases, so that a huge file is refused quickly."""
+    """(header, [(line, {parameter: value given})]) of the cases file, read once per study. A
+    byte-order mark is skipped; bytes that are not UTF-8, a column that names no parameter or
+    is named twice, a row of another length than the header, a value that is not a finite
+    number and a file without a case are refused with the line. Reading stops after `limit` + 1 cases, so that a huge file is refused quickly."""
     cached = getattr(study, "_cases_table", None)
     if cached is not None and cached[2] == limit:
         return cached[:2]
@@ -73,7 +73,17 @@ def cases_table(study, limit):
                 raise StudyError(f"{path} line {reader.line_num}: {len(cells)} values for "
                                  f"{len(header)} column{'s' if len(header) > 1 else ''} (an "
                                  "empty cell keeps the base value)")
-            rows.append((reader.line_num, cells))
+            values = {}
+            for k, v in zip(header, cells):
+                if v.strip():
+                    try:
+                        values[k] = float(v)
+                    except ValueError:
+                        values[k] = math.nan
+                    if not math.isfinite(values[k]):
+                        raise StudyError(f"{path} line {reader.line_num}: {k} = {v.strip()!r} "
+                                         "is not a finite number")
+            rows.append((reader.line_num, values))
             if len(rows) > limit:
                 break
     except csv.Error as e:
@@ -114,20 +124,8 @@ def design_cases(study, base, max_cases=MAX_CASES):
         for i in range(n):
             rows.append(({p.name: columns[p.name][i] for p in ps}, "sample"))
     else:
-        path = study.cases_file
-        header, table = cases_table(study, max_cases)
-        for line, cells in table:
-            values = dict(base)
-            for k, v in zip(header, cells):
-                if v.strip():
-                    try:
-                        values[k] = float(v)
-                    except ValueError:
-                        values[k] = math.nan
-                    if not math.isfinite(values[k]):
-                        raise StudyError(f"{path} line {line}: {k} = {v.strip()!r} is not a "
-                                         "finite number")
-            rows.append((values, "case"))
+        for _, given in cases_table(study, max_cases)[1]:
+            rows.append((dict(base, **given), "case"))
     for values, _ in rows:
         for p in ps:
             if not math.isfinite(values[p.name]):
