@@ -76,7 +76,8 @@ S = "quelm-study: s.toml: [study]: "
      'quelm-study: s.toml: parameters "KCLOG" and "K2" both set microbial.KCLOG'),
     (study_text(parameter='keys = ["rock.KX", "rock.KX"]').replace('key = "microbial.KCLOG"\n', ""),
      'quelm-study: s.toml: parameter "KCLOG" names rock.KX twice'),
-    (study_text() + "# caf\xe9\n", "quelm-study: s.toml line 11: byte 0xe9 at column 6 is not UTF-8 text"),
+    (study_text() + "# caf\xe9\n",  # Latin-1
+     "quelm-study: s.toml line 11: byte 0xe9 at column 6 is not UTF-8 text"),
     (study_text(rest="[outcomes]\nrecovery_at_pv = [-0.1]"),
      "quelm-study: s.toml: [outcomes]: recovery_at_pv[0]: expected a number above 0, found -0.1"),
     (study_text(deck="nowhere.dat"), S + 'deck "nowhere.dat": no such file'),

@@ -39,7 +39,8 @@ def cases_table(study, limit):
     """(header, [(line, {parameter: value given})]) of the cases file, read once per study. A
     byte-order mark is skipped; bytes that are not UTF-8, a column that names no parameter or
     is named twice, a row of another length than the header, a value that is not a finite
-    number and a file without a case are refused with the line. Reading stops after `limit` + 1 cases, so that a huge file is refused quickly."""
+    number and a file without a case are refused with the line. Reading stops after `limit` + 1
+    cases, so that a huge file is refused quickly."""
     cached = getattr(study, "_cases_table", None)
     if cached is not None and cached[2] == limit:
         return cached[:2]
