@@ -3,7 +3,6 @@
 import csv
 import itertools
 import math
-import os
 
 import numpy as np
 

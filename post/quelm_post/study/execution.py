@@ -54,8 +54,9 @@ def _die_with_parent(sig):
 
 
 def _child_setup():
-    # quelm gets the interrupt of the terminal, and dies with the process that started it (a
-    # lost worker leaves no run writing into a case folder).
+    # quelm takes SIGINT and SIGTERM as it does on its own (the study's stop_runs sends them; the
+    # terminal's Ctrl-C does not reach its session), and dies with the process that started it
+    # (a lost worker leaves no run writing into a case folder).
     signal.signal(signal.SIGINT, signal.SIG_DFL)
     signal.signal(signal.SIGTERM, signal.SIG_DFL)
     _die_with_parent(signal.SIGKILL)
