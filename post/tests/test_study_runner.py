@@ -343,3 +343,23 @@ def test_a_path_that_cannot_be_written_is_named_with_what_was_being_done(
     folder = ["--folder", "plain/runs"] if obstacle == "folder" else []
     assert st.main(["s.toml", "--quelm", quelm, "--no-plots"] + folder) == 1
     assert capsys.readouterr().err.endswith(f"quelm-study: {message.format(dir=tmp_path)}\n")
+
+
+def test_two_parameters_on_one_field_of_the_deck_are_refused_by_name(quelm, tmp_path, capsys):
+    # "2*0.02" gives KDECAY and KHALF from one field: a study varying both would write one.
+    with open(COREFLOOD, newline="", encoding="latin-1") as f:
+        lines = f.read().split("\n")
+    assert lines[95] == "    0.02     0.8     0.3"
+    lines[95] = "  2*0.02     0.3"
+    (tmp_path / "core.dat").write_text("\n".join(lines), newline="", encoding="latin-1")
+    (tmp_path / "s.toml").write_text(
+        '[study]\ndeck = "core.dat"\nfolder = "runs"\n'
+        '[[parameter]]\nname = "KDECAY"\nkey = "microbial.KDECAY"\nvalues = [0.01]\n'
+        '[[parameter]]\nname = "KHALF"\nkey = "microbial.KHALF"\nvalues = [0.5]\n'
+        '[design]\nkind = "grid"\n')
+    assert st.main([str(tmp_path / "s.toml"), "--quelm", quelm, "--no-plots"]) == 1
+    assert capsys.readouterr().err == (
+        f'quelm-study: {tmp_path}/s.toml: parameters "KDECAY" (microbial.KDECAY) and "KHALF" '
+        "(microbial.KHALF) set one deck value (line 96, columns 3-8): a deck value can follow "
+        "one parameter only\n")
+    assert os.listdir(tmp_path / "runs") == ["study.lock"]
