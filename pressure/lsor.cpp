@@ -12,27 +12,8 @@ namespace {
 constexpr int kLine = kMaxNX;  // one x-line of blocks
 }  // namespace
 
-int solve_tridiagonal(int n, const real* a, const real* d, const real* c, const real* r, real* x) {
-  if (n < 1 || n > kLine) throw std::logic_error("solve_tridiagonal: line length out of range");
-  real w[kLine], g[kLine], q[kLine];
-  // Elimination without pivoting; a zero pivot is reported before it would divide.
-  w[0] = d[0];
-  if (w[0] == 0) return 1;
-  g[0] = static_cast<real>(double(r[0]) / double(d[0]));
-  for (int i = 0; i < n - 1; ++i) {
-    q[i] = static_cast<real>(double(c[i]) / double(w[i]));
-    w[i + 1] = static_cast<real>(double(d[i + 1]) - double(a[i + 1]) * double(q[i]));
-    if (w[i + 1] == 0) return i + 2;
-  }
-  for (int i = 1; i < n; ++i)
-    g[i] = static_cast<real>((double(r[i]) - double(a[i]) * double(g[i - 1])) / double(w[i]));
-  x[n - 1] = g[n - 1];
-  for (int i = n - 2; i >= 0; --i)
-    x[i] = static_cast<real>(double(g[i]) - double(q[i]) * double(x[i + 1]));
-  return 0;
-}
-
 int factor_tridiagonal(int n, const real* a, const real* d, const real* c, real* w, real* q) {
+  // A zero pivot is reported before it would divide.
   w[0] = d[0];
   if (w[0] == real(0.0)) return 1;
   for (int i = 0; i < n - 1; ++i) {
