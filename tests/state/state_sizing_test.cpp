@@ -71,8 +71,10 @@ TEST(StateSizing, EstimateIsWhatSizingAllocates) {
       size_state(s, c.nx, c.ny, c.nz);
       allocated = live_bytes.load() - before;
     }
+    // Freed with the state: the counter pairs each release with its allocation.
+    const long long left = live_bytes.load() - before;
     EXPECT_EQ(double(allocated), state_bytes(c.nx, c.ny, c.nz)) << c.what;
-    EXPECT_EQ(live_bytes.load(), before) << c.what;
+    EXPECT_EQ(left, 0) << c.what;
   }
 }
 
