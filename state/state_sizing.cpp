@@ -35,7 +35,7 @@ enum class Extent {
   kWell,             // kMaxWells
   kWellComponent,    // kMaxWells x 2 components
   kCompletion,       // kMaxWells x NZ, by the completion's absolute layer
-  kBlockFaces3,      // 3 per block: the x, y and z faces a block flows through at most
+  kFlowingFaces,     // 3 per block: the x, y and z faces a block flows through at most
   kSliceBand,        // NX NZ (2 NZ + 1) per row J where the pressure is solved by slices
   kSlice,            // NX NZ where the pressure is solved by slices
   kTransportBand,    // per block, 2 NY NZ + 1: the transport matrix's band
@@ -77,7 +77,7 @@ Dims dims_of(Extent e, const GridSizes& g) {
       return {std::size_t(kMaxWells), std::size_t(kComponents)};
     case Extent::kCompletion:
       return {std::size_t(kMaxWells), nz};
-    case Extent::kBlockFaces3:
+    case Extent::kFlowingFaces:
       return {3 * blocks};
     case Extent::kSliceBand:
       return {slices ? blocks * (2 * nz + 1) : 0};
@@ -223,10 +223,10 @@ constexpr auto kStateArrays = std::tuple{
     SizedIn{&Domain::pressure_arrays, &PressureArrays::line_q, Extent::kBlock},
     SizedIn{&Domain::pressure_arrays, &PressureArrays::slice_band, Extent::kSliceBand},
     SizedIn{&Domain::pressure_arrays, &PressureArrays::slice_x, Extent::kSlice},
-    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_dp, Extent::kBlockFaces3},
-    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_steps, Extent::kBlockFaces3},
-    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_pmax, Extent::kBlockFaces3},
-    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_sorted, Extent::kBlockFaces3},
+    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_dp, Extent::kFlowingFaces},
+    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_steps, Extent::kFlowingFaces},
+    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_pmax, Extent::kFlowingFaces},
+    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_sorted, Extent::kFlowingFaces},
 
     SizedIn{&Domain::transport_arrays, &TransportArrays::speed_memo, Extent::kBlock},
     SizedIn{&Domain::transport_arrays, &TransportArrays::release_memo, Extent::kBlock},
