@@ -13,6 +13,8 @@ set(QUELM_USES_flow properties state recordio)
 set(QUELM_USES_microbial state recordio)
 set(QUELM_USES_check deck state recordio)
 set(QUELM_USES_driver check microbial flow pressure wells deck output properties state recordio)
+# The rooms of the numerics (held to explicit widening of reals to double).
+set(QUELM_SIMULATION_ROOMS state properties wells pressure flow microbial driver)
 # Test folders beside the rooms' own: whole-run deck cases and verification against theory.
 set(QUELM_TEST_FOLDERS decks verification)
 

@@ -99,9 +99,8 @@ void compute_midpoint_elevations(Domain& s) {
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
         real& d = depth[static_cast<std::size_t>((i - 1) + s.NX * (j - 1))];
-        s.ELEV(i, j, k) =
-            static_cast<real>(double(s.DZ(i, j, k)) * 0.5 + double(d) + double(s.ELTOP(i, j)));
-        d = static_cast<real>(double(s.DZ(i, j, k)) + double(d));
+        s.ELEV(i, j, k) = to_real(double(s.DZ(i, j, k)) * 0.5 + double(d) + double(s.ELTOP(i, j)));
+        d = to_real(double(s.DZ(i, j, k)) + double(d));
       }
 }
 

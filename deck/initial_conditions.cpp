@@ -25,32 +25,27 @@ void equilibrium_pressures(Domain& s, const Contacts& c) {
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
         const double d = s.ELEV(i, j, k);
-        if (d < c.dgoc) {
+        if (d < double(c.dgoc)) {
           real bg = 0;
           interpolate_table(s.gas.P.data(), s.gas.BG.data(), s.gas.n, c.pgoc, bg);
-          const real rho = static_cast<real>(double(s.RHOG) / double(bg));
-          s.POLD(i, j, k) =
-              static_cast<real>((d - double(c.dgoc)) * double(rho) / 144.0 + double(c.pgoc));
-        } else if (d <= c.dwoc) {
+          const real rho = to_real(double(s.RHOG) / double(bg));
+          s.POLD(i, j, k) = to_real((d - double(c.dgoc)) * double(rho) / 144.0 + double(c.pgoc));
+        } else if (d <= double(c.dwoc)) {
           real bo = 0;
           real rso = 0;
           interpolate_undersaturated(s.PBUB(i, j, k), s.BOSLP, s.oil.P.data(), s.oil.BO.data(),
                                      s.oil.n, c.pwoc, bo);
           interpolate_undersaturated(s.PBUB(i, j, k), s.RSOSLP, s.oil.P.data(), s.oil.RSO.data(),
                                      s.oil.n, c.pwoc, rso);
-          const real rho =
-              static_cast<real>((double(s.RHOG) * double(rso) + double(s.RHOO)) / double(bo));
-          s.POLD(i, j, k) =
-              static_cast<real>((d - double(c.dwoc)) * double(rho) / 144.0 + double(c.pwoc));
+          const real rho = to_real((double(s.RHOG) * double(rso) + double(s.RHOO)) / double(bo));
+          s.POLD(i, j, k) = to_real((d - double(c.dwoc)) * double(rho) / 144.0 + double(c.pwoc));
         } else {
           real bw = 0;
           real rsw = 0;
           interpolate_table(s.water.P.data(), s.water.BW.data(), s.water.n, c.pwoc, bw);
           interpolate_table(s.water.P.data(), s.water.RSW.data(), s.water.n, c.pwoc, rsw);
-          const real rho =
-              static_cast<real>((double(s.RHOG) * double(rsw) + double(s.RHOW)) / double(bw));
-          s.POLD(i, j, k) =
-              static_cast<real>((d - double(c.dwoc)) * double(rho) / 144.0 + double(c.pwoc));
+          const real rho = to_real((double(s.RHOG) * double(rsw) + double(s.RHOW)) / double(bw));
+          s.POLD(i, j, k) = to_real((d - double(c.dwoc)) * double(rho) / 144.0 + double(c.pwoc));
         }
       }
 }
@@ -60,7 +55,7 @@ void equilibrium_pressures(Domain& s, const Contacts& c) {
 // there. The bound of 1E-6, far below any gas saturation that flows, holds in both precisions,
 // so that a deck starts from the same free gas in either.
 real gas_remainder(real so, real sw) {
-  const real sg = static_cast<real>(1.0 - double(so) - double(sw));
+  const real sg = to_real(1.0 - double(so) - double(sw));
   return std::fabs(double(sg)) < double(real(1.0e-6)) ? 0 : sg;
 }
 

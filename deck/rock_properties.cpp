@@ -71,9 +71,9 @@ void accumulate_pore_volume(Domain& s) {
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
         // ((DY x DZ) x DX) x PHI + PVTOT, rounded to a real after every block.
-        s.PVTOT = static_cast<real>(double(s.DY(i, j, k)) * double(s.DZ(i, j, k)) *
-                                        double(s.DX(i, j, k)) * double(phi(i, j, k)) +
-                                    double(s.PVTOT));
+        s.PVTOT = to_real(double(s.DY(i, j, k)) * double(s.DZ(i, j, k)) * double(s.DX(i, j, k)) *
+                              double(phi(i, j, k)) +
+                          double(s.PVTOT));
         s.PHIO(i, j, k) = phi(i, j, k);
       }
 }

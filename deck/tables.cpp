@@ -121,7 +121,7 @@ void read_pvt_table(Domain& s, RunFiles& files, bool ratio, const recordio::Form
     require_positive(files, Layout.title, c[1].read_as, r + 1, MU[r]);
     require_positive(files, Layout.title, c[2].read_as, r + 1, B[r]);
     files.report.write(echo, P[r], MU[r], B[r], X[r]);
-    if (ratio) X[r] = static_cast<real>(double(X[r]) * double(kRatioFactor));
+    if (ratio) X[r] = to_real(double(X[r]) * double(kRatioFactor));
     t.n = r + 1;
     if (P[r] >= s.PTABMAX) return;
   }
@@ -144,9 +144,9 @@ void read_densities(Domain& s, RunFiles& files) {
 void difference_with_reciprocal(int n, const real* p, const real* b, const real* rs, real* dbdp,
                                 real* drsdp) {
   for (int r = 1; r < n; ++r) {
-    const real d = static_cast<real>(1.0 / (double(p[r]) - double(p[r - 1])));
-    dbdp[r] = static_cast<real>((double(b[r]) - double(b[r - 1])) * double(d));
-    drsdp[r] = static_cast<real>((double(rs[r]) - double(rs[r - 1])) * double(d));
+    const real d = to_real(1.0 / (double(p[r]) - double(p[r - 1])));
+    dbdp[r] = to_real((double(b[r]) - double(b[r - 1])) * double(d));
+    drsdp[r] = to_real((double(rs[r]) - double(rs[r - 1])) * double(d));
   }
 }
 
@@ -159,8 +159,8 @@ void compute_table_slopes(Domain& s) {
                              w.DRSWDP.data());
   GasTable& g = s.gas;
   for (int r = 1; r < g.n; ++r)  // one division for the gas slope
-    g.DBGDP[r] = static_cast<real>((double(g.BG[r]) - double(g.BG[r - 1])) /
-                                   (double(g.P[r]) - double(g.P[r - 1])));
+    g.DBGDP[r] =
+        to_real((double(g.BG[r]) - double(g.BG[r - 1])) / (double(g.P[r]) - double(g.P[r - 1])));
 }
 
 struct SlopeListing {

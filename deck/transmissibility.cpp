@@ -40,8 +40,8 @@ const double kDarcy = double(real(0.012656));
 // and `b` (block after it, size `db`). Two closed half-blocks give a closed face, not 0/0.
 real series(real a, real da, real b, real db) {
   if (a == 0 && b == 0) return 0;
-  return static_cast<real>(kDarcy * double(a) * double(b) /
-                           (double(a) * double(db) + double(da) * double(b)));
+  return to_real(kDarcy * double(a) * double(b) /
+                 (double(a) * double(db) + double(da) * double(b)));
 }
 
 // The faces that exist for each array: TX from 1 to NX+1 in I, TY in J, TZ in K.
@@ -116,23 +116,23 @@ void compute_transmissibility(Domain& s) {
         const double dx = s.DX(i, j, k), dy = s.DY(i, j, k), dz = s.DZ(i, j, k);
         // Interior blocks between neighbours of other sizes; exactly 1 on a uniform grid.
         if (1 < i && i < s.NX)
-          fx = static_cast<real>(
-              4.0 * dx / (2.0 * dx + double(s.DX(i + 1, j, k)) + double(s.DX(i - 1, j, k))));
+          fx = to_real(4.0 * dx /
+                       (2.0 * dx + double(s.DX(i + 1, j, k)) + double(s.DX(i - 1, j, k))));
         if (1 < j && j < s.NY)
-          fy = static_cast<real>(
-              4.0 * dy / (double(s.DY(i, j - 1, k)) + double(s.DY(i, j + 1, k)) + 2.0 * dy));
+          fy = to_real(4.0 * dy /
+                       (double(s.DY(i, j - 1, k)) + double(s.DY(i, j + 1, k)) + 2.0 * dy));
         if (1 < k && k < s.NZ)
-          fz = static_cast<real>(
-              4.0 * dz / (double(s.DZ(i, j, k - 1)) + double(s.DZ(i, j, k + 1)) + 2.0 * dz));
-        real a1 = static_cast<real>(dy * dz * double(s.KX(i, j, k)) * double(fx));
-        real a2 = static_cast<real>(double(s.KY(i, j, k)) * dz * dx * double(fy));
-        real a3 = static_cast<real>(dy * double(s.KZ(i, j, k)) * dx * double(fz));
+          fz = to_real(4.0 * dz /
+                       (double(s.DZ(i, j, k - 1)) + double(s.DZ(i, j, k + 1)) + 2.0 * dz));
+        real a1 = to_real(dy * dz * double(s.KX(i, j, k)) * double(fx));
+        real a2 = to_real(double(s.KY(i, j, k)) * dz * dx * double(fy));
+        real a3 = to_real(dy * double(s.KZ(i, j, k)) * dx * double(fz));
         // Retained microbes reduce the conductance of the block on every side.
         const real kfac = s.KFAC(i, j, k);
         if (kfac > 1) {
-          a1 = static_cast<real>(double(a1) / double(kfac));
-          a2 = static_cast<real>(double(a2) / double(kfac));
-          a3 = static_cast<real>(double(a3) / double(kfac));
+          a1 = to_real(double(a1) / double(kfac));
+          a2 = to_real(double(a2) / double(kfac));
+          a3 = to_real(double(a3) / double(kfac));
         }
         s.A1(i, j, k) = a1;
         s.A2(i, j, k) = a2;
@@ -149,7 +149,7 @@ void compute_transmissibility(Domain& s) {
   if (s.TREFRESH > 1)
     for (const Domain::FaceOverride& o : s.face_overrides) {
       real& t = face_view(s, o.direction).base[o.index];
-      t = o.clean != 0 ? static_cast<real>(double(o.value) / double(o.clean) * double(t)) : o.value;
+      t = o.clean != 0 ? to_real(double(o.value) / double(o.clean) * double(t)) : o.value;
     }
 }
 

@@ -29,21 +29,21 @@ real productivity_index(const Domain& s, RunFiles& files, int w, int i, int j, i
                         real skin) {
   const real kx = s.KX(i, j, k), ky = s.KY(i, j, k);
   if (kx == 0 || ky == 0) return 0;
-  const real g = static_cast<real>(std::sqrt(double(ky) / double(kx)));
-  const real h = static_cast<real>(std::pow(double(g), 0.5));
+  const real g = to_real(std::sqrt(double(ky) / double(kx)));
+  const real h = to_real(std::pow(double(g), 0.5));
   const double dx = s.DX(i, j, k), dy = s.DY(i, j, k);
-  const real ro = static_cast<real>(
-      double(real(0.28)) *
-      std::pow(std::pow(dy, 2.0) / double(g) + std::pow(dx, 2.0) * double(g), 0.5) /
-      (double(h) + 1.0 / double(h)));
+  const real ro =
+      to_real(double(real(0.28)) *
+              std::pow(std::pow(dy, 2.0) / double(g) + std::pow(dx, 2.0) * double(g), 0.5) /
+              (double(h) + 1.0 / double(h)));
   const double denominator = std::log(double(ro) / double(rw)) + double(skin);
   if (denominator == 0.0 || !std::isfinite(denominator))
     throw files.deck.error("expected ln(RO/RW)+SKIN not 0 and finite for layer " +
                            std::to_string(k) + " of " + well_name(s, w) + ", found " +
                            deck::real_text(denominator) + " (RO " + deck::real_text(ro) + ", RW " +
                            deck::real_text(rw) + ", SKIN " + deck::real_text(skin) + ")");
-  return static_cast<real>(double(real(0.00708)) * std::sqrt(double(kx) * double(ky)) *
-                           double(s.DZ(i, j, k)) / denominator);
+  return to_real(double(real(0.00708)) * std::sqrt(double(kx) * double(ky)) *
+                 double(s.DZ(i, j, k)) / denominator);
 }
 
 // Refuses a definition that would place the well outside the grid or on top of another well of

@@ -29,7 +29,7 @@ struct LargestChange {
 };
 
 real change(real now, real before) {
-  return static_cast<real>(double(now) - double(before));
+  return to_real(double(now) - double(before));
 }
 
 // One map: what it holds and in what unit, its heading, the per-layer header or not, the row
@@ -152,7 +152,7 @@ void write_summary_block(Domain& s, int n, real step, OutputUnit& report) {
                w.dsw.i, w.dsw.j, w.dsw.k, dsw.value,
                s.MBO, s.MBG, s.MBW, s.QORATE, s.CUMO, s.QGRATE, s.CUMG, s.QWRATE, s.CUMW);
   // The producing GOR is held in MSCF/STB and shown in SCF/STB.
-  const real gor_scf = static_cast<real>(double(s.GOR) * 1000.0);
+  const real gor_scf = to_real(double(s.GOR) * 1000.0);
   report.write(QFMT(layouts::kSummaryBlockPart2),
                s.QGIRATE, s.CUMGI, s.QWIRATE, s.CUMWI, s.WOR, s.CWOR, gor_scf, s.CGOR);
   // clang-format on

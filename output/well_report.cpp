@@ -14,13 +14,13 @@ struct CompletionRates {
 
 CompletionRates completion_rates(const Domain& s, int w, int k) {
   const int i = s.IW(w), j = s.JW(w);
-  return {static_cast<real>(double(s.QOB(i, j, k)) * double(s.CBBL)),
-          static_cast<real>(double(s.QWB(i, j, k)) * double(s.CBBL)),
-          static_cast<real>(double(s.QGB(i, j, k)) * double(real(0.001)))};
+  return {to_real(double(s.QOB(i, j, k)) * double(s.CBBL)),
+          to_real(double(s.QWB(i, j, k)) * double(s.CBBL)),
+          to_real(double(s.QGB(i, j, k)) * double(real(0.001)))};
 }
 
 real accumulate(real total, real value) {
-  return static_cast<real>(double(total) + double(value));
+  return to_real(double(total) + double(value));
 }
 
 }  // namespace
@@ -35,12 +35,9 @@ void report_wells(Domain& s) {
       s.QWBP(i, j, k) = s.QWB(i, j, k);
       s.QGBP(i, j, k) = s.QGB(i, j, k);
       const CompletionRates q = completion_rates(s, w, k);
-      s.CUMOW(w, k) =
-          static_cast<real>(double(s.CUMOW(w, k)) + delt * double(q.qo) * double(real(0.001)));
-      s.CUMWW(w, k) =
-          static_cast<real>(double(s.CUMWW(w, k)) + delt * double(q.qw) * double(real(0.001)));
-      s.CUMGW(w, k) =
-          static_cast<real>(double(s.CUMGW(w, k)) + delt * double(q.qg) * double(real(0.001)));
+      s.CUMOW(w, k) = to_real(double(s.CUMOW(w, k)) + delt * double(q.qo) * double(real(0.001)));
+      s.CUMWW(w, k) = to_real(double(s.CUMWW(w, k)) + delt * double(q.qw) * double(real(0.001)));
+      s.CUMGW(w, k) = to_real(double(s.CUMGW(w, k)) + delt * double(q.qg) * double(real(0.001)));
     }
   }
 }
@@ -62,8 +59,8 @@ void write_well_report(const Domain& s, recordio::OutputUnit& report) {
       }
       const CompletionRates q = completion_rates(s, w, k);
       if (q.qo != 0) {
-        gorw = static_cast<real>(double(q.qg) * 1000.0 / double(q.qo));
-        worw = static_cast<real>(double(q.qw) / double(q.qo));
+        gorw = to_real(double(q.qg) * 1000.0 / double(q.qo));
+        worw = to_real(double(q.qw) / double(q.qo));
       }
       const std::array<char, 5>& id = s.WELLID[static_cast<std::size_t>(w - 1)];
       report.write(QFMT(layouts::kWellRow), std::string_view(id.data(), id.size()), s.IW(w),
@@ -93,7 +90,7 @@ void write_summary_heading(const Domain& s, recordio::OutputUnit& summary) {
 void write_summary_line(const Domain& s, recordio::OutputUnit& summary) {
   // Recovery as a fraction of the initial oil in place (held in million STB); a deck without
   // oil shows zero recovery instead of 0/0.
-  const real rec = s.OIPI == 0 ? 0 : static_cast<real>(double(s.CUMO) / double(s.OIPI) / 1000000.0);
+  const real rec = s.OIPI == 0 ? 0 : to_real(double(s.CUMO) / double(s.OIPI) / 1000000.0);
   // The values end the record after the injection rate; the last three fields are not reached.
   summary.write(QFMT(layouts::kSummaryLine), s.N, s.TIME, s.PAVG, s.QORATE, s.CUMO, s.QGRATE,
                 s.CUMG, rec, s.QWRATE, s.CUMW, s.WOR, s.PVINJ, s.QWIRATE);

@@ -113,10 +113,10 @@ struct Arg {
   int count = 0;   // span length or item count
   int length = 0;  // text length or item length
 
-  Arg(int v) : kind(Kind::kInt), i(v) {}      // NOLINT
-  Arg(float v) : kind(Kind::kReal), r(v) {}   // NOLINT
-  Arg(double v) : kind(Kind::kReal), r(v) {}  // NOLINT
-  Arg(std::string_view s)                     // NOLINT
+  Arg(int v) : kind(Kind::kInt), i(v) {}             // NOLINT
+  Arg(float v) : kind(Kind::kReal), r(double(v)) {}  // NOLINT
+  Arg(double v) : kind(Kind::kReal), r(v) {}         // NOLINT
+  Arg(std::string_view s)                            // NOLINT
       : kind(Kind::kText), ptr(s.data()), count(1), length(static_cast<int>(s.size())) {}
   Arg(const char* s) : Arg(std::string_view(s)) {}  // NOLINT
   Arg(std::span<const float> s)                     // NOLINT
