@@ -12,7 +12,7 @@ Layout of a study folder:
 
 from ..run import RunRecords  # noqa: F401
 from .cli import main, run_study  # noqa: F401
-from .common import CSV_NAME, DECK, DESIGNS, MANIFEST, RESULT, StudyError  # noqa: F401
+from .files import CSV_NAME, DECK, DESIGNS, MANIFEST, RESULT, StudyError  # noqa: F401
 from .deck_edit import (change_values, deck_lines, deck_value, number_text,  # noqa: F401
                         read_positions)
 from .designs import design_cases  # noqa: F401

@@ -6,7 +6,7 @@ import sys
 import threading
 
 from .. import __version__
-from .common import CSV_NAME, MAX_CASES, StudyError, doing
+from .files import CSV_NAME, MAX_CASES, StudyError, doing
 from .designs import check_size
 from .execution import Interrupted, Progress, execute
 from .figures import figures

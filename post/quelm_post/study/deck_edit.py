@@ -9,7 +9,7 @@ import tempfile
 
 import numpy as np
 
-from .common import DECK, StudyError, doing
+from .files import DECK, StudyError, doing
 
 INTEGER = re.compile(r"[-+]?\d+")
 NUMBER = re.compile(r"[-+]?(\d+\.?\d*|\.\d+)([EeDd]?[-+]?\d+)?")

@@ -6,7 +6,7 @@ import math
 
 import numpy as np
 
-from .common import MAX_CASES, StudyError, doing
+from .files import MAX_CASES, StudyError, doing
 from .studyfile import decode_text
 
 

@@ -20,7 +20,7 @@ import uuid
 
 from ..records import ParseError
 from ..run import read_report, read_summary_table
-from .common import DECK, RESULT, StudyError, doing, write_atomic
+from .files import DECK, RESULT, StudyError, doing, write_atomic
 from .outcomes import outcomes
 
 PR_SET_PDEATHSIG = 1

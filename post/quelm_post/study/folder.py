@@ -10,7 +10,7 @@ import re
 import shutil
 
 from ..numbers import format_number
-from .common import (CSV_NAME, DECK, MANIFEST, MAX_CASES, RESULT, StudyError, doing, sha256,
+from .files import (CSV_NAME, DECK, MANIFEST, MAX_CASES, RESULT, StudyError, doing, sha256,
                      write_atomic)
 from .deck_edit import change_values, deck_lines, deck_value, read_positions
 from .designs import design_cases

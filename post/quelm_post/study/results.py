@@ -6,7 +6,7 @@ import json
 import os
 
 from ..units import study_units
-from .common import CSV_NAME, MANIFEST, StudyError
+from .files import CSV_NAME, MANIFEST, StudyError
 from .outcomes import outcome_unit
 
 TEXT_COLUMNS = ("case", "label", "status", "message")

@@ -8,7 +8,7 @@ import tomllib
 
 import numpy as np
 
-from .common import DESIGNS, StudyError
+from .files import DESIGNS, StudyError
 
 SECTIONS = {"study", "parameter", "design", "outcomes"}
 STUDY_KEYS = {"deck", "folder", "precision", "quelm", "timeout"}

@@ -1,4 +1,4 @@
-"""Names and helpers every part of a study shares."""
+"""The names of a study's files, the study's error, and reading and writing files safely."""
 
 import contextlib
 import hashlib
