@@ -207,16 +207,21 @@ void tables_below_initial_pressure(const Domain& s, const Lines& lines,
 // The pressure tables derive the slopes of their volume factors and solution ratios as
 // backward differences, 0 in the first row, and the slope at a pressure is interpolated
 // between rows: with two rows it climbs from 0 to the true slope, so the fluid's
-// compressibility between them is on average half what the rows give.
+// compressibility between them is on average half what the rows give. A table whose columns
+// do not change between its rows has no slope to halve.
 void two_row_tables(const Domain& s, const Lines& lines, std::vector<std::string>& out) {
+  const auto changes = [](const auto& column) { return column[0] != column[1]; };
   const struct {
     const char* name;
     int rows;
-  } tables[] = {{"oil", s.oil.n}, {"water", s.water.n}, {"gas", s.gas.n}};
+    bool sloped;
+  } tables[] = {{"oil", s.oil.n, changes(s.oil.BO) || changes(s.oil.RSO)},
+                {"water", s.water.n, changes(s.water.BW) || changes(s.water.RSW)},
+                {"gas", s.gas.n, changes(s.gas.BG)}};
   std::string names;
   int line = 0, count = 0;
   for (const auto& t : tables) {
-    if (t.rows != 2) continue;
+    if (t.rows != 2 || !t.sloped) continue;
     if (line == 0) line = lines.of(std::string("tables.") + t.name + "[0].P");
     names += names.empty() ? "" : ", ";
     names += t.name;

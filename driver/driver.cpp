@@ -205,6 +205,7 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
     }
     check_finite_state(s);
     if (count_step_solve(s)) tell(progress, "warning: ", solver_warning_during_run(s));
+    for (int w = 1; w <= s.NVW; ++w) tell(progress, "warning: ", clogged_injector_warning(s, w));
     // 18-21. Gas clean-up, microbial transport, bubble points, fluids in place.
     remove_isolated_gas(s);
     if (s.KMIC == 1) {

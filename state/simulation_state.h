@@ -307,6 +307,7 @@ struct Domain {
   RunEnding run_ending;                // why and at which step the time loop ended
   WholeRunBooks books;                 // whole-run fluid books (STB, MSCF)
   PressureSolverRecord solver_record;  // convergence of the accepted steps' pressure solves
+  CloggedInjectors clogged_injectors;  // rate injectors stopped by clogging, for the driver
 
   // Sized for the grid of 50 x 1 x 2 blocks until the deck's grid record sizes it.
   Domain() { size_state(*this, kStartNX, kStartNY, kStartNZ); }

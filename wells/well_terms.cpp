@@ -9,6 +9,8 @@ namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
 
 constexpr double kFt3PerBbl = double(real(5.615));
+// Below this PID / KFAC a completion takes no share of a specified rate.
+constexpr real kNegligibleProductivity = real(0.0001);
 
 // Formation volume factors and solution ratios of block (i,j,k) at pressure p. The look-ups may
 // leave a value untouched (pressure beyond the tables); it then keeps what it held. What the
@@ -193,6 +195,28 @@ void allocate_specified_rate(Domain& s, int w, real sa, real sb) {
   }
 }
 
+bool rate_injector(int code) {
+  return code == 2 || code == 3;
+}
+
+// A rate injector that no completion can take a share of: when clogging has brought every
+// completion of productivity below the negligible one, the event is noted (once per well of a
+// block) for the driver to tell.
+void note_clogged_injector(Domain& s, int w) {
+  CloggedInjector& noted = s.clogged_injectors[w - 1];
+  const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
+  if (noted.step != 0 && noted.iw == i && noted.jw == j) return;
+  real kfac = 0;
+  for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
+    if (to_real(double(s.PID(w, k)) / double(s.KFAC(i, j, k))) > kNegligibleProductivity)
+      return;  // it has productivity; what stops it is the mobility
+    if (s.PID(w, k) > kNegligibleProductivity && (kfac == 0 || s.KFAC(i, j, k) < kfac))
+      kfac = s.KFAC(i, j, k);
+  }
+  if (kfac == 0) return;  // never had productivity: the deck check says so
+  noted = {s.N, i, j, s.TIME, kfac};
+}
+
 }  // namespace
 
 void compute_well_terms(Domain& s) {
@@ -220,7 +244,7 @@ void compute_well_terms(Domain& s) {
       const real pie = to_real(double(s.PID(w, k)) / double(s.KFAC(i, j, k)));
       // A completion of negligible productivity takes no part in the allocation sums; its
       // TMOB and GHEAD keep their last values.
-      if (!(pie > real(0.0001))) continue;
+      if (!(pie > kNegligibleProductivity)) continue;
       const double lamo = s.LAMO(w, k), lamw = s.LAMW(w, k), lamg = s.LAMG(w, k);
       if (code == 1 && s.QTSP(w) == 0)
         s.TMOB(w, k) = to_real(lamo / double(f.BO));
@@ -233,6 +257,7 @@ void compute_well_terms(Domain& s) {
       sb =
           to_real(double(sb) + (double(s.P(i, j, k)) - double(s.GHEAD(w, k))) * tmob * double(pie));
     }
+    if (rate_injector(code) && !(sa > 0)) note_clogged_injector(s, w);
     if (code > 0) allocate_specified_rate(s, w, sa, sb);
   }
 }

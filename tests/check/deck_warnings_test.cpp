@@ -123,6 +123,10 @@ TEST(DeckWarnings, EachFaultIsOneLineNamingItsDeckLine) {
        {w + "49: the water and gas tables have two rows: the slope of a volume factor or solution "
             "ratio is 0 at the first row and interpolated between the rows, so between them the "
             "compressibility is on average half what the rows give; give three rows or more"}},
+      {"two-row tables whose columns do not change",
+       "tests/verification/decks/lab_core/BE3.DAT",
+       {},
+       {}},
       {"uniform saturations above 1",
        kTiny,
        {{"    0.80      0.20       0.0              SO SW (SG is derived)",

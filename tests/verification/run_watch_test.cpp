@@ -235,6 +235,31 @@ TEST(RunWarnings, TheExamplesAreSilent) {
   }
 }
 
+// A core of 0.6 md whose injected microbes clog the injector's slice: once PID / KFAC falls
+// below the negligible productivity the rate injector stops, and the run says so once, with the
+// step, the day and KFAC, though it stays clogged to the end.
+TEST(RunWarnings, ARateInjectorStoppedByCloggingIsToldOnce) {
+  auto deck = lines_of(source_deck("tests/verification/decks/lab_core/BE3.DAT"));
+  for (std::size_t k = 2; k <= 4; ++k) set_record(deck, "POROSITY AND PERMEABILITY", k, "0.6");
+  set_record(deck, "MICROBIAL CONSTANTS", 1, "  1100.0     0.5     0.0");
+  set_record(deck, "MICROBIAL CONSTANTS", 2, "   200.0     0.0     1.0     0.0    50.0");
+  set_record(deck, "WELLS: INJECTOR AT 1 FT/DAY", 5, "    10.0     5.0");
+  ScratchDir dir;
+  const DeckRun run = run_deck(dir, join_lines(deck), "--precision double");
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  const std::string told =
+      "quelm: warning: step 13, day 0.12: rate water injector INJ-1 stops: clogging (KFAC 1.777) "
+      "has brought the productivity PID / KFAC of every completion below 0.0001: it injects "
+      "nothing while they stay so";
+  const auto err = lines_of(run.result.err);
+  EXPECT_EQ(std::count(err.begin(), err.end(), told), 1) << run.result.err;
+  // It injected until then and nothing after: the pore volumes injected stop growing.
+  const auto rows = summary_rows(run.summary);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_GT(rows.front()[kWaterInjectedPv], 0.0);
+  EXPECT_EQ(rows.front()[kWaterInjectedPv], rows.back()[kWaterInjectedPv]);
+}
+
 // The TOL1 stall deck with a fixed OMEGA: the solver converges and the water adds up, so
 // neither the solver warning nor the oil or water balance warning is printed.
 TEST(RunWarnings, AFixedOmegaClearsTheSolverAndWaterWarnings) {
