@@ -224,14 +224,34 @@ TEST(EndReason, NamesTheLimitWithTheDayAndStepOfTheFinalReport) {
   }
 }
 
-// The examples run without a word on standard error.
-TEST(RunWarnings, TheExamplesAreSilent) {
-  for (const char* example : {"gascap", "waterflood", "microbial_coreflood"}) {
-    SCOPED_TRACE(example);
+// The examples and the reference decks (kept in tests/decks) run without a warning, each with
+// the options its folder gives. Left out while the whole-run gas books do not close:
+// examples/layered_xsection ends "the whole-run gas balance is off by +29.86 %", and
+// tests/decks/microbe_line, whose dead oil and brine cannot hold the gas its microbes make,
+// ends "-100.00 %".
+TEST(RunWarnings, TheExamplesAndReferenceDecksAreSilent) {
+  const struct {
+    const char* folder;
+    const char* err;  // what standard error holds
+  } cases[] = {
+      {"examples/gascap", ""},
+      {"examples/waterflood", ""},
+      {"examples/microbial_coreflood", ""},
+      {"examples/microbial_core_double", ""},
+      {"tests/decks/wf_small", ""},
+      // Its NSTEPMAX ends it by design, and the run says which limit.
+      {"tests/decks/gascap_2layer",
+       "quelm: the run ended at day 11.45 (step 16) of TIMEMAX 500: NSTEPMAX 16 steps reached\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path folder = source_dir() / c.folder;
+    std::string options;
+    if (fs::exists(folder / "options")) options = lines_of(read_file(folder / "options")).at(0);
     ScratchDir dir;
-    const DeckRun run = run_deck(dir, source_deck(std::string("examples/") + example + "/BE3.DAT"));
+    const DeckRun run = run_deck(dir, read_file(folder / "BE3.DAT"), options);
     EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.err, c.err);
   }
 }
 
