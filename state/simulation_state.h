@@ -272,9 +272,9 @@ struct Domain {
 
   // ---- Microbial constants ----
   bool microbial_read = false;  // the parameter section was read at start-up
-  real RHOMIC = 0;              // lb/ft3 microbe density
+  real RHOMIC = 0;              // mg/ml microbe density (the concentration unit)
   real YIELD = 0;               // cell yield coefficient
-  real GASNUT = 0;              // ft3/lb gas produced by nutrient
+  real GASNUT = 0;              // ft3 of gas per (mg/ml x ft3) of nutrient consumed
   real KCLOG = 0;               // 1/day
   real KDECLOG = 0;             // 1/day
   real DECLEXP = 0;             // declogging exponent
