@@ -206,6 +206,7 @@ void note_clogged_injector(Domain& s, int w) {
   CloggedInjector& noted = s.clogged_injectors[w - 1];
   const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
   if (noted.step != 0 && noted.iw == i && noted.jw == j) return;
+  if ((s.WTYPE(w) == 2 ? s.QWSP(w) : s.QGSP(w)) == 0) return;  // shut in: nothing to stop
   real kfac = 0;
   for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
     if (to_real(double(s.PID(w, k)) / double(s.KFAC(i, j, k))) > kNegligibleProductivity)

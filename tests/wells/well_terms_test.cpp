@@ -225,20 +225,21 @@ TEST(RateSpecifiedWell, InjectorStoppedByCloggingIsNotedOnceForTheDriver) {
   struct Case {
     const char* what;
     int code;
-    float pid, kfac, sw;
+    float pid, kfac, sw, qwsp;
     int step;  // the step noted, 0 for none
   };
-  for (const Case c : {Case{"water injector clogged", 2, 0.0003f, 4.0f, 0.3f, 7},
-                       Case{"gas injector clogged", 3, 0.0003f, 4.0f, 0.3f, 7},
-                       Case{"partly clogged: still injects", 2, 0.0003f, 2.5f, 0.3f, 0},
-                       Case{"no productivity to begin with", 2, 0.0001f, 4.0f, 0.3f, 0},
-                       Case{"not clogged: no mobile phase", 2, 2.0f, 1.0f, 0.0f, 0},
-                       Case{"a producer is not an injector", 1, 0.0003f, 4.0f, 0.3f, 0}}) {
+  for (const Case c : {Case{"water injector clogged", 2, 0.0003f, 4.0f, 0.3f, -100.0f, 7},
+                       Case{"gas injector clogged", 3, 0.0003f, 4.0f, 0.3f, -100.0f, 7},
+                       Case{"partly clogged: still injects", 2, 0.0003f, 2.5f, 0.3f, -100.0f, 0},
+                       Case{"no productivity to begin with", 2, 0.0001f, 4.0f, 0.3f, -100.0f, 0},
+                       Case{"not clogged: no mobile phase", 2, 2.0f, 1.0f, 0.0f, -100.0f, 0},
+                       Case{"a producer is not an injector", 1, 0.0003f, 4.0f, 0.3f, -100.0f, 0},
+                       Case{"shut in: a rate of 0", 2, 0.0003f, 4.0f, 0.3f, 0.0f, 0}}) {
     SCOPED_TRACE(c.what);
     auto s = make_domain();
     add_well(*s, c.code, 1, 1, 2, {c.pid, c.pid});
     s->QOSP(1) = 100.0f;
-    s->QWSP(1) = -100.0f;
+    s->QWSP(1) = c.qwsp;
     s->QGSP(1) = -1.0f;
     for (int k = 1; k <= 2; ++k) {
       s->KFAC(1, 1, k) = c.kfac;
