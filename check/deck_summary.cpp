@@ -16,6 +16,17 @@ std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   o << "grid: " << s.NX << " x " << s.NY << " x " << s.NZ << " blocks\n";
   o << "switches: KSNAP " << s.KSNAP << ", KZERO " << s.KZERO << ", KRST " << s.KRST << ", KMIC "
     << s.KMIC << "\n";
+  if (s.microbial_read) {
+    // The model divides the concentrations (mg/ml) by RHOMIC and multiplies the nutrient they
+    // consume, in mg/ml over a bulk volume in ft3, by GASNUT: these are the units it takes.
+    o << "microbial constants, in the units the model takes them:\n"
+      << "  RHOMIC " << deck::real_text(s.RHOMIC)
+      << " mg/ml, the concentration unit (a biomass density of 1.1 g/cm3 is 1100; lb/ft3 x "
+         "16.0185)\n"
+      << "  GASNUT " << deck::real_text(s.GASNUT)
+      << " ft3 of gas per (mg/ml x ft3) of nutrient consumed (a gas yield in ft3/lb x "
+         "0.062428)\n";
+  }
   o << "run control: NSTEPMAX " << s.NSTEPMAX << ", TIMEMAX " << deck::real_text(s.TIMEMAX)
     << " days, summary every " << deck::real_text(s.DTSUM) << " days\n";
   o << "data periods: " << deck.periods.size() << " (lines " << deck.initial_data_lines + 1

@@ -206,6 +206,158 @@ void tables_below_initial_pressure(const Domain& s, const Lines& lines,
   }
 }
 
+// The pressure tables derive the slopes of their volume factors and solution ratios as
+// backward differences, 0 in the first row, and the slope at a pressure is interpolated
+// between rows: with two rows it climbs from 0 to the true slope, so the fluid's
+// compressibility between them is on average half what the rows give. A table whose columns
+// do not change between its rows has no slope to halve.
+void two_row_tables(const Domain& s, const Lines& lines, std::vector<std::string>& out) {
+  const auto changes = [](const auto& column) { return column[0] != column[1]; };
+  const struct {
+    const char* name;
+    int rows;
+    bool sloped;
+  } tables[] = {{"oil", s.oil.n, changes(s.oil.BO) || changes(s.oil.RSO)},
+                {"water", s.water.n, changes(s.water.BW) || changes(s.water.RSW)},
+                {"gas", s.gas.n, changes(s.gas.BG)}};
+  std::string names;
+  int line = 0, count = 0;
+  for (const auto& t : tables) {
+    if (t.rows != 2 || !t.sloped) continue;
+    if (line == 0) line = lines.of(std::string("tables.") + t.name + "[0].P");
+    names += names.empty() ? "" : ", ";
+    names += t.name;
+    ++count;
+  }
+  if (count == 0) return;
+  if (const std::size_t comma = names.rfind(", "); count > 1) names.replace(comma, 2, " and ");
+  out.push_back(at_line(
+      line, "the " + names + (count > 1 ? " tables have" : " table has") +
+                " two rows: the slope of a volume factor or solution ratio is 0 at the first row "
+                "and interpolated between the rows, so between them the compressibility is on "
+                "average half what the rows give; give three rows or more"));
+}
+
+// Saturations above 1 in all: the fluids in place count more fluid than the pores hold, and
+// every balance is off from the start. The gas remainder 1 - SO - SW is 0 when negative.
+void overfull_initial_saturations(const Domain& s, const Lines& lines,
+                                  std::vector<std::string>& out) {
+  long blocks = 0;
+  int fi = 0, fj = 0, fk = 0;
+  double first_sum = 0;
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j)
+      for (int i = 1; i <= s.NX; ++i) {
+        const double sum =
+            double(s.SO(i, j, k)) + double(s.SW(i, j, k)) + std::max(0.0, double(s.SG(i, j, k)));
+        if (!(sum > 1.0 + 1.0e-6)) continue;  // the bound of the gas remainder's round-off
+        if (blocks++ == 0) fi = i, fj = j, fk = k, first_sum = sum;
+      }
+  if (blocks == 0) return;
+  std::string key = "initial.SO";
+  if (s.SINIT == 1)
+    key += "[" + std::to_string((fk - 1) * s.NY + fj - 1) + "][" + std::to_string(fi - 1) + "]";
+  else if (s.SINIT != 0)
+    key += "[" + std::to_string(fk - 1) + "]";
+  const int line = lines.of(key);
+  out.push_back(at_line(
+      line != 0 ? line : lines.of("initial.SINIT"),
+      "the initial saturations of block (" + std::to_string(fi) + "," + std::to_string(fj) + "," +
+          std::to_string(fk) + ") add up to " + deck::real_text(to_real(first_sum)) + " (SO " +
+          deck::real_text(s.SO(fi, fj, fk)) + " + SW " + deck::real_text(s.SW(fi, fj, fk)) +
+          " + SG " + deck::real_text(std::max(real(0.0), s.SG(fi, fj, fk))) + "), " +
+          (blocks == 1 ? std::string("the one block") : std::to_string(blocks) + " blocks") +
+          " above 1: the fluids in place count more than the pores hold and the balances are "
+          "off from the start; give SO + SW + SG at most 1"));
+}
+
+std::string well_key(std::size_t period, std::size_t well, const char* name) {
+  return period_key(period) + ".wells[" + std::to_string(well) + "]." + name;
+}
+
+// The specified rate of a rate-specified well and its sign convention: production positive.
+struct SpecifiedRate {
+  const char* kind = nullptr;  // nullptr: not a rate-specified well
+  const char* name = "";
+  real value = 0;
+  bool injects = false;  // the well type injects: its rate should be negative
+};
+
+SpecifiedRate specified_rate(const CheckedWell& w) {
+  const WellTypeRow* type = find_well_type(w.WTYPE);
+  if (type == nullptr || type->control != WellControl::rate) return {};
+  switch (type->service) {
+    case WellService::producer:
+      return w.QTSP != 0 ? SpecifiedRate{"rate producer", "QTSP", w.QTSP, false}
+                         : SpecifiedRate{"rate producer", "QOSP", w.QOSP, false};
+    case WellService::water_injector:
+      return {"water injector", "QWSP", w.QWSP, true};
+    case WellService::gas_injector:
+      return {"gas injector", "QGSP", w.QGSP, true};
+  }
+  return {};
+}
+
+void rates_of_wrong_sign(const CheckedDeck& deck, const Lines& lines,
+                         std::vector<std::string>& out) {
+  for (std::size_t n = 0; n < deck.periods.size(); ++n)
+    for (std::size_t w = 0; w < deck.periods[n].wells.size(); ++w) {
+      const CheckedWell& well = deck.periods[n].wells[w];
+      const SpecifiedRate q = specified_rate(well);
+      if (q.kind == nullptr || !(q.injects ? q.value > 0 : q.value < 0)) continue;
+      out.push_back(at_line(
+          lines.of(well_key(n, w, q.name)),
+          std::string(q.kind) + " " + well.id + " (type " + std::to_string(well.WTYPE) + ") has " +
+              q.name + " " + deck::real_text(q.value) +
+              (q.injects ? ", a production rate: it would produce instead of inject; an injection "
+                           "rate is negative"
+                         : ", an injection rate: it would inject instead of produce; a production "
+                           "rate is positive")));
+    }
+}
+
+bool rate_specified(int code) {
+  const WellTypeRow* type = find_well_type(code);
+  return type != nullptr && type->control == WellControl::rate;
+}
+
+bool pressure_specified(int code) {
+  const WellTypeRow* type = find_well_type(code);
+  return type != nullptr && type->control == WellControl::pressure;
+}
+
+// A well that can never flow: every completion without productivity (rate-specified wells
+// also leave out a negligible one).
+void wells_without_productivity(const Domain& s, const CheckedDeck& deck, const Lines& lines,
+                                std::vector<std::string>& out) {
+  for (std::size_t n = 0; n < deck.periods.size(); ++n)
+    for (std::size_t w = 0; w < deck.periods[n].wells.size(); ++w) {
+      const CheckedWell& well = deck.periods[n].wells[w];
+      const bool rate = rate_specified(well.WTYPE);
+      if (well.PID.empty() || !(rate || pressure_specified(well.WTYPE))) continue;
+      const real bound = rate ? kNegligibleProductivity : real(0.0);
+      const real largest = *std::max_element(well.PID.begin(), well.PID.end());
+      if (largest > bound) continue;
+      const real kx = s.KX(well.IW, well.JW, well.KTOP), ky = s.KY(well.IW, well.JW, well.KTOP);
+      std::string what;
+      if (largest == 0 && (kx == 0 || ky == 0))
+        what = "no productivity in any completed layer (" +
+               std::string(kx == 0 && ky == 0 ? "KX and KY are"
+                           : kx == 0          ? "KX is"
+                                              : "KY is") +
+               " 0 in its blocks)";
+      else if (largest == 0)
+        what = "no productivity in any completed layer (PID 0)";
+      else
+        what = "negligible productivity in every completed layer (largest PID " +
+               deck::real_text(largest) + ", at or below the " +
+               deck::real_text(kNegligibleProductivity) +
+               " a completion needs to take a share of a specified rate)";
+      out.push_back(at_line(lines.of(well_key(n, w, "IW")),
+                            "well " + well.id + " has " + what + ": it will never flow"));
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> deck_warnings(const Domain& s, const CheckedDeck& deck) {
@@ -217,6 +369,10 @@ std::vector<std::string> deck_warnings(const Domain& s, const CheckedDeck& deck)
   microbes_without_injection(deck, out);
   injectors_below_reservoir(s, deck, lines, out);
   tables_below_initial_pressure(s, lines, out);
+  two_row_tables(s, lines, out);
+  overfull_initial_saturations(s, lines, out);
+  rates_of_wrong_sign(deck, lines, out);
+  wells_without_productivity(s, deck, lines, out);
   return out;
 }
 

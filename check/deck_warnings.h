@@ -19,7 +19,11 @@ namespace quelm::inline QUELM_PRECISION_NS {
 // - a data period that switches the microbial system on while no water injector carries a
 //   nutrient or microbe concentration;
 // - a pressure-specified injector whose BHFP is below the initial pressure of its block;
-// - an oil, water or gas table whose last pressure is below an initial block pressure.
+// - an oil, water or gas table whose last pressure is below an initial block pressure;
+// - pressure tables of two rows (their compressibility between the rows is halved);
+// - initial saturations SO + SW + SG above 1 (the first such block, and how many);
+// - a rate-specified well whose specified rate has the sign of the opposite flow;
+// - a well none of whose completions has productivity (it can never flow).
 std::vector<std::string> deck_warnings(const Domain& s, const CheckedDeck& deck);
 
 // The warnings of BE3.DAT in the working directory; none when the deck cannot be read through

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "state/run_files.h"
+
 namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
@@ -77,6 +79,18 @@ std::string transport_fallback_warning(const Domain& s) {
          (n == 1 ? " system" : " systems") +
          ", which the band elimination solved instead: the results stand, but each such "
          "solve costs the band's work";
+}
+
+std::string clogged_injector_warning(const Domain& s, int w) {
+  const CloggedInjector& c = s.clogged_injectors[w - 1];
+  if (c.step != s.N) return "";
+  char kfac[32];
+  std::snprintf(kfac, sizeof kfac, "%.4g", double(c.kfac));
+  return "step " + std::to_string(c.step) + ", day " + plain_number(c.day) + ": rate " +
+         (s.WTYPE(w) == 3 ? "gas" : "water") + " injector " + name_of(s.WELLID[w - 1]) +
+         " stops: clogging (" + (s.NLAY(w) > 1 ? "smallest KFAC of its layers " : "KFAC ") + kfac +
+         ") has brought the productivity PID / KFAC of every completion below 0.0001: it "
+         "injects nothing while they stay so";
 }
 
 std::string end_reason(const Domain& s) {

@@ -19,6 +19,8 @@ std::string solver_warning_during_run(const Domain& s);
 std::string solver_warning_at_end(const Domain& s);
 // The transport systems the iterative solve could not finish, solved by the band instead.
 std::string transport_fallback_warning(const Domain& s);
+// Rate injector w when clogging stopped it in the step just accepted.
+std::string clogged_injector_warning(const Domain& s, int w);
 std::string end_reason(const Domain& s);    // the run ended before TIMEMAX
 std::string interruption(const Domain& s);  // the run was interrupted after a completed step
 

@@ -135,6 +135,7 @@ void check_finite_state(const Domain& s) {
 void accept_step(Domain& s, OutputUnit& report, Progress& progress) {
   check_finite_state(s);
   if (count_step_solve(s)) tell(progress, "warning: ", solver_warning_during_run(s));
+  for (int w = 1; w <= s.NVW; ++w) tell(progress, "warning: ", clogged_injector_warning(s, w));
   remove_isolated_gas(s);
   if (s.KMIC == 1) {
     advance_microbial_system(s);

@@ -2,8 +2,10 @@
 // whole-run fluid books and the pressure solver's record (fixed size, in the simulation state).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "state/capacities.h"
 #include "state/real.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
@@ -49,5 +51,16 @@ struct PressureSolverRecord {
   real largest_dmax = 0;                 // psi, largest DMAX of a solve that did not converge
   bool solver_warned = false;            // the one warning during the run has been written
 };
+
+// Rate injectors that clogging has stopped: every completion's PID / KFAC below the negligible
+// productivity, so the well takes no share of its rate. The well terms note the event, the
+// driver tells it; once per well of a block.
+struct CloggedInjector {
+  int step = 0;  // step at which the well stopped; 0 while it has not
+  int iw = 0, jw = 0;
+  real day = 0;   // start of that step, days
+  real kfac = 0;  // smallest KFAC of its completions
+};
+using CloggedInjectors = std::array<CloggedInjector, kMaxWells>;  // well w at [w-1]
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -274,9 +274,9 @@ struct Domain {
 
   // ---- Microbial constants ----
   bool microbial_read = false;  // the parameter section was read at start-up
-  real RHOMIC = 0;              // lb/ft3 microbe density
+  real RHOMIC = 0;              // mg/ml microbe density (the concentration unit)
   real YIELD = 0;               // cell yield coefficient
-  real GASNUT = 0;              // ft3/lb gas produced by nutrient
+  real GASNUT = 0;              // ft3 of gas per (mg/ml x ft3) of nutrient consumed
   real KCLOG = 0;               // 1/day
   real KDECLOG = 0;             // 1/day
   real DECLEXP = 0;             // declogging exponent
@@ -309,6 +309,7 @@ struct Domain {
   RunEnding run_ending;                // why and at which step the time loop ended
   WholeRunBooks books;                 // whole-run fluid books (STB, MSCF)
   PressureSolverRecord solver_record;  // convergence of the accepted steps' pressure solves
+  CloggedInjectors clogged_injectors;  // rate injectors stopped by clogging, for the driver
 
   // Sized for the grid of 50 x 1 x 2 blocks until the deck's grid record sizes it.
   Domain() { size_state(*this, kStartNX, kStartNY, kStartNZ); }

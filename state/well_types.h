@@ -44,6 +44,10 @@ struct WellTypeRow {
 };
 
 // clang-format off
+// Below this productivity PID / KFAC a completion of a rate-specified well takes no share of
+// the well's rate (the well terms, and the deck check's warning of a well that cannot flow).
+inline constexpr real kNegligibleProductivity = real(0.0001);
+
 inline constexpr std::array<WellTypeRow, 9> kWellTypes{{
     {WellType::rate_producer, WellService::producer, WellControl::rate, false,
      "rate producer",

@@ -208,6 +208,26 @@ real wellbore_density(const Domain& s, WellService service) {
   return s.RHOO;
 }
 
+// A rate injector that no completion can take a share of: when clogging has brought every
+// completion of productivity below the negligible one, the event is noted (once per well of a
+// block) for the driver to tell.
+void note_clogged_injector(Domain& s, const WellTypeRow* type, int w) {
+  CloggedInjector& noted = s.clogged_injectors[w - 1];
+  const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
+  if (noted.step != 0 && noted.iw == i && noted.jw == j) return;
+  const real rate = type->service == WellService::water_injector ? s.QWSP(w) : s.QGSP(w);
+  if (rate == 0) return;  // shut in: nothing to stop
+  real kfac = 0;
+  for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
+    if (to_real(double(s.PID(w, k)) / double(s.KFAC(i, j, k))) > kNegligibleProductivity)
+      return;  // it has productivity; what stops it is the mobility
+    if (s.PID(w, k) > kNegligibleProductivity && (kfac == 0 || s.KFAC(i, j, k) < kfac))
+      kfac = s.KFAC(i, j, k);
+  }
+  if (kfac == 0) return;  // never had productivity: the deck check says so
+  noted = {s.N, i, j, s.TIME, kfac};
+}
+
 }  // namespace
 
 void compute_well_terms(Domain& s) {
@@ -235,7 +255,7 @@ void compute_well_terms(Domain& s) {
       const real pie = to_real(double(s.PID(w, k)) / double(s.KFAC(i, j, k)));
       // A completion of negligible productivity takes no part in the allocation sums; its
       // TMOB and GHEAD keep their last values.
-      if (!(pie > real(0.0001))) continue;
+      if (!(pie > kNegligibleProductivity)) continue;
       const double lamo = double(s.LAMO(w, k)), lamw = double(s.LAMW(w, k)),
                    lamg = double(s.LAMG(w, k));
       if (type != nullptr && type->type == WellType::rate_producer && s.QTSP(w) == 0)
@@ -250,6 +270,8 @@ void compute_well_terms(Domain& s) {
       sb =
           to_real(double(sb) + (double(s.P(i, j, k)) - double(s.GHEAD(w, k))) * tmob * double(pie));
     }
+    if (type != nullptr && type->control == WellControl::rate && type->injector() && !(sa > 0))
+      note_clogged_injector(s, type, w);
     if (takes_rate_allocation(code)) allocate_specified_rate(s, type, w, sa, sb);
   }
 }

@@ -60,6 +60,23 @@ TEST(DeckCheckTest, SummaryOfAGoodDeckAndNothingWritten) {
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"BE3.DAT"});
 }
 
+// RHOMIC and GASNUT in the units the model takes them in, whatever the report's echo labels.
+TEST(DeckCheckTest, SummaryGivesTheMicrobialUnitsTheModelTakes) {
+  ScratchDir dir;
+  dir.write("BE3.DAT", join(deck_lines("microbe_line")));
+  const RunResult r = run_quelm_in(dir.path(), "--check");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("microbial constants, in the units the model takes them:\n"
+                       "  RHOMIC 62 mg/ml, the concentration unit (a biomass density of 1.1 g/cm3 "
+                       "is 1100; lb/ft3 x 16.0185)\n"
+                       "  GASNUT 0.2 ft3 of gas per (mg/ml x ft3) of nutrient consumed (a gas "
+                       "yield in ft3/lb x 0.062428)\n"),
+            std::string::npos)
+      << r.out;
+  dir.write("BE3.DAT", join(deck_lines("wf_small")));  // KMIC 0: no microbial section
+  EXPECT_EQ(run_quelm_in(dir.path(), "--check").out.find("RHOMIC"), std::string::npos);
+}
+
 TEST(DeckCheckTest, WarnsOfARestartDeckTheRunWouldRefuseToOverwrite) {
   ScratchDir dir;
   dir.write("BE3.DAT", join(deck_lines("wf_small")));  // KRST = 1

@@ -106,6 +106,70 @@ TEST(DeckWarnings, EachFaultIsOneLineNamingItsDeckLine) {
        {{"     8.0     0.4", "     0.0     0.0"}},
        {w + "116: this data period switches the microbial system on (KMIC 1), but no water "
             "injector carries a nutrient or microbe concentration (CINJ) while it stays on"}},
+      {"a two-row oil table",
+       kTiny,
+       {{"  2500.0      1.50     1.025       0.0\n"
+         "  5000.0      1.50     1.000       0.0                    at PTABMAX: last row",
+         "  5000.0      1.50     1.000       0.0"}},
+       {w + "45: the oil table has two rows: the slope of a volume factor or solution ratio is 0 "
+            "at the first row and interpolated between the rows, so between them the "
+            "compressibility is on average half what the rows give; give three rows or more"}},
+      {"two-row water and gas tables",
+       kTiny,
+       {{"  2500.0      0.50     1.010       0.0\n  5000.0      0.50     1.000       0.0",
+         "  5000.0      0.50     1.000       0.0"},
+        {"  2500.0    0.0176    0.0059    3.0E-6\n  5000.0    0.0240    0.0032    3.0E-6",
+         "  5000.0    0.0240    0.0032    3.0E-6"}},
+       {w + "49: the water and gas tables have two rows: the slope of a volume factor or solution "
+            "ratio is 0 at the first row and interpolated between the rows, so between them the "
+            "compressibility is on average half what the rows give; give three rows or more"}},
+      {"two-row tables whose columns do not change",
+       "tests/verification/decks/lab_core/BE3.DAT",
+       {},
+       {}},
+      {"uniform saturations above 1",
+       kTiny,
+       {{"    0.80      0.20       0.0              SO SW (SG is derived)",
+         "    0.85      0.20       0.0"}},
+       {w + "61: the initial saturations of block (1,1,1) add up to 1.05 (SO 0.85 + SW 0.2 + SG "
+            "0), 10 blocks above 1: the fluids in place count more than the pores hold and the "
+            "balances are off from the start; give SO + SW + SG at most 1"}},
+      {"saturations above 1 in two blocks of a per-block map",
+       "tests/decks/gascap_2layer/BE3.DAT",
+       {{"    0.76    0.76    0.76    0.76    0.76    0.76    0.76    0.76    0.76    0.76",
+         "    0.76    0.76    0.80    0.80    0.76    0.76    0.76    0.76    0.76    0.76"}},
+       {w + "107: the initial saturations of block (3,1,2) add up to 1.04 (SO 0.8 + SW 0.24 + SG "
+            "0), 2 blocks above 1: the fluids in place count more than the pores hold and the "
+            "balances are off from the start; give SO + SW + SG at most 1"}},
+      {"rates of the wrong sign",
+       kTiny,
+       {{"       1       1       1       1       2       0.0     -50.0       0.0       0.0",
+         "       1       1       1       1       2       0.0      80.0       0.0       0.0"},
+        {"      10       1       1       1     -11       0.0       0.0       0.0       0.0",
+         "      10       1       1       1       1     -20.0       0.0       0.0       0.0"}},
+       {w + "76: water injector INJ (type 2) has QWSP 80, a production rate: it would produce "
+            "instead of inject; an injection rate is negative",
+        w + "79: rate producer PROD (type 1) has QOSP -20, an injection rate: it would inject "
+            "instead of produce; a production rate is positive"}},
+      {"a total rate controls the producer",
+       kTiny,
+       {{"      10       1       1       1     -11       0.0       0.0       0.0       0.0",
+         "      10       1       1       1       1     -20.0       0.0       0.0      30.0"}},
+       {}},
+      {"no permeability across the row",
+       kTiny,
+       {{"   200.0                                  KY", "     0.0"}},
+       {w + "76: well INJ has no productivity in any completed layer (KY is 0 in its blocks): it "
+            "will never flow",
+        w + "79: well PROD has no productivity in any completed layer (KY is 0 in its blocks): it "
+            "will never flow"}},
+      {"a rate well below the negligible productivity, a pressure well still flowing",
+       kTiny,
+       {{"   200.0                                  KX", "   0.001"},
+        {"   200.0                                  KY", "   0.001"}},
+       {w + "76: well INJ has negligible productivity in every completed layer (largest PID "
+            "1.92455e-05, at or below the 0.0001 a completion needs to take a share of a "
+            "specified rate): it will never flow"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

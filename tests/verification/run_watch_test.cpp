@@ -224,15 +224,60 @@ TEST(EndReason, NamesTheLimitWithTheDayAndStepOfTheFinalReport) {
   }
 }
 
-// The examples run without a word on standard error.
-TEST(RunWarnings, TheExamplesAreSilent) {
-  for (const char* example : {"gascap", "waterflood", "microbial_coreflood"}) {
-    SCOPED_TRACE(example);
+// The examples and the reference decks (kept in tests/decks) run without a warning, each with
+// the options its folder gives. Left out while the whole-run gas books do not close:
+// examples/layered_xsection ends "the whole-run gas balance is off by +29.86 %", and
+// tests/decks/microbe_line, whose dead oil and brine cannot hold the gas its microbes make,
+// ends "-100.00 %".
+TEST(RunWarnings, TheExamplesAndReferenceDecksAreSilent) {
+  const struct {
+    const char* folder;
+    const char* err;  // what standard error holds
+  } cases[] = {
+      {"examples/gascap", ""},
+      {"examples/waterflood", ""},
+      {"examples/microbial_coreflood", ""},
+      {"examples/microbial_core_double", ""},
+      {"tests/decks/wf_small", ""},
+      // Its NSTEPMAX ends it by design, and the run says which limit.
+      {"tests/decks/gascap_2layer",
+       "quelm: the run ended at day 11.45 (step 16) of TIMEMAX 500: NSTEPMAX 16 steps reached\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path folder = source_dir() / c.folder;
+    std::string options;
+    if (fs::exists(folder / "options")) options = lines_of(read_file(folder / "options")).at(0);
     ScratchDir dir;
-    const DeckRun run = run_deck(dir, source_deck(std::string("examples/") + example + "/BE3.DAT"));
+    const DeckRun run = run_deck(dir, read_file(folder / "BE3.DAT"), options);
     EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.err, c.err);
   }
+}
+
+// A core of 0.6 md whose injected microbes clog the injector's slice: once PID / KFAC falls
+// below the negligible productivity the rate injector stops, and the run says so once, with the
+// step, the day and KFAC, though it stays clogged to the end.
+TEST(RunWarnings, ARateInjectorStoppedByCloggingIsToldOnce) {
+  auto deck = lines_of(source_deck("tests/verification/decks/lab_core/BE3.DAT"));
+  for (std::size_t k = 2; k <= 4; ++k) set_record(deck, "POROSITY AND PERMEABILITY", k, "0.6");
+  set_record(deck, "MICROBIAL CONSTANTS", 1, "  1100.0     0.5     0.0");
+  set_record(deck, "MICROBIAL CONSTANTS", 2, "   200.0     0.0     1.0     0.0    50.0");
+  set_record(deck, "WELLS: INJECTOR AT 1 FT/DAY", 5, "    10.0     5.0");
+  ScratchDir dir;
+  const DeckRun run = run_deck(dir, join_lines(deck), "--precision double");
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  const std::string told =
+      "quelm: warning: step 13, day 0.12: rate water injector INJ-1 stops: clogging (KFAC 1.777) "
+      "has brought the productivity PID / KFAC of every completion below 0.0001: it injects "
+      "nothing while they stay so";
+  const auto err = lines_of(run.result.err);
+  EXPECT_EQ(std::count(err.begin(), err.end(), told), 1) << run.result.err;
+  // It injected until then and nothing after: the pore volumes injected stop growing.
+  const auto rows = summary_rows(run.summary);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_GT(rows.front()[kWaterInjectedPv], 0.0);
+  EXPECT_EQ(rows.front()[kWaterInjectedPv], rows.back()[kWaterInjectedPv]);
 }
 
 // The TOL1 stall deck with a fixed OMEGA: the solver converges and the water adds up, so

@@ -219,6 +219,48 @@ TEST(RateSpecifiedWell, NoAllocatableCompletionDeliversNothing) {
   }
 }
 
+// A rate injector is noted as stopped by clogging only when KFAC took every completion's
+// productivity below the threshold; once noted, its block is not noted again.
+TEST(RateSpecifiedWell, InjectorStoppedByCloggingIsNotedOnceForTheDriver) {
+  struct Case {
+    const char* what;
+    int code;
+    float pid, kfac, sw, qwsp;
+    int step;  // the step noted, 0 for none
+  };
+  for (const Case c : {Case{"water injector clogged", 2, 0.0003f, 4.0f, 0.3f, -100.0f, 7},
+                       Case{"gas injector clogged", 3, 0.0003f, 4.0f, 0.3f, -100.0f, 7},
+                       Case{"partly clogged: still injects", 2, 0.0003f, 2.5f, 0.3f, -100.0f, 0},
+                       Case{"no productivity to begin with", 2, 0.0001f, 4.0f, 0.3f, -100.0f, 0},
+                       Case{"not clogged: no mobile phase", 2, 2.0f, 1.0f, 0.0f, -100.0f, 0},
+                       Case{"a producer is not an injector", 1, 0.0003f, 4.0f, 0.3f, -100.0f, 0},
+                       Case{"shut in: a rate of 0", 2, 0.0003f, 4.0f, 0.3f, 0.0f, 0}}) {
+    SCOPED_TRACE(c.what);
+    auto s = make_domain();
+    add_well(*s, c.code, 1, 1, 2, {c.pid, c.pid});
+    s->QOSP(1) = 100.0f;
+    s->QWSP(1) = c.qwsp;
+    s->QGSP(1) = -1.0f;
+    for (int k = 1; k <= 2; ++k) {
+      s->KFAC(1, 1, k) = c.kfac;
+      s->SW(1, 1, k) = c.sw;
+      if (c.sw == 0) s->SO(1, 1, k) = s->SG(1, 1, k) = 0;
+    }
+    s->KFAC(1, 1, 2) = 2.0f * c.kfac;
+    s->N = 7;
+    s->TIME = 2.5f;
+    compute_well_terms(*s);
+    const CloggedInjector& noted = s->clogged_injectors[0];
+    EXPECT_EQ(noted.step, c.step);
+    if (c.step == 0) continue;
+    EXPECT_EQ(noted.day, 2.5f);
+    EXPECT_EQ(noted.kfac, c.kfac);  // the smallest of its completions
+    s->N = 8;
+    compute_well_terms(*s);
+    EXPECT_EQ(noted.step, 7);
+  }
+}
+
 TEST(RateSpecifiedWell, RepeatedAttemptAveragesWithTheLastAcceptedRatesOnlyWithoutNewWells) {
   struct Case {
     int nrepeat, newwells;
