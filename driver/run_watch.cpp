@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "state/run_files.h"
+#include "state/well_types.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
 
@@ -87,8 +88,9 @@ std::string clogged_injector_warning(const Domain& s, int w) {
   char kfac[32];
   std::snprintf(kfac, sizeof kfac, "%.4g", double(c.kfac));
   return "step " + std::to_string(c.step) + ", day " + plain_number(c.day) + ": rate " +
-         (s.WTYPE(w) == 3 ? "gas" : "water") + " injector " + name_of(s.WELLID[w - 1]) +
-         " stops: clogging (" + (s.NLAY(w) > 1 ? "smallest KFAC of its layers " : "KFAC ") + kfac +
+         (find_well_type(s.WTYPE(w))->service == WellService::gas_injector ? "gas" : "water") +
+         " injector " + name_of(s.WELLID[w - 1]) + " stops: clogging (" +
+         (s.NLAY(w) > 1 ? "smallest KFAC of its layers " : "KFAC ") + kfac +
          ") has brought the productivity PID / KFAC of every completion below 0.0001: it "
          "injects nothing while they stay so";
 }
