@@ -49,9 +49,7 @@ void size_state(Domain& s, int nx, int ny, int nz) {
   const bool slices = solved_by_slices(ny, nz);
   s.pressure_arrays.slice_band.assign(slices ? blocks * (2 * std::size_t(nz) + 1) : 0, 0.0);
   s.pressure_arrays.slice_x.assign(slices ? std::size_t(nx) * std::size_t(nz) : 0, 0.0);
-  for (std::vector<double>* f : {&s.pressure_arrays.face_dp, &s.pressure_arrays.face_steps,
-                                 &s.pressure_arrays.face_pmax, &s.pressure_arrays.face_sorted})
-    f->assign(3 * blocks, 0.0);
+  s.pressure_arrays.resolution_faces.assign(3 * blocks, PressureArrays::ResolutionFace{});
   s.transport_arrays.resize(nx, ny, nz);
   s.sweep_listing.blocks.assign(blocks, SweepListing::UpdateBlock{});
   s.sweep_cache.water_density.assign(blocks, real(0.0));
