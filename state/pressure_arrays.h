@@ -45,9 +45,14 @@ struct PressureArrays {
   // (J-1) NX NZ (2 NZ + 1). Formed on a solve's first iteration and kept for the others.
   std::vector<double> slice_band;
   std::vector<double> slice_x;  // one slice's right-hand side, then its solution (NX NZ)
-  // The pressure-resolution measure's flowing faces, three per block at most: |P difference|
-  // (psi), its steps of the real, the larger pressure (psia), and the steps reordered.
-  std::vector<double> face_dp, face_steps, face_pmax, face_sorted;
+  // The pressure-resolution measure's faces that carry flow, three per block at most.
+  struct ResolutionFace {
+    double steps = 0;  // |P difference| in spacings of the run's real at the face
+    double flow = 0;   // ft3/day, |coefficient x P difference|
+    double dp = 0;     // psi, |P difference|
+    double p = 0;      // psia, the larger block pressure
+  };
+  std::vector<ResolutionFace> resolution_faces;
 };
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

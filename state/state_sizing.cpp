@@ -223,10 +223,7 @@ constexpr auto kStateArrays = std::tuple{
     SizedIn{&Domain::pressure_arrays, &PressureArrays::line_q, Extent::kBlock},
     SizedIn{&Domain::pressure_arrays, &PressureArrays::slice_band, Extent::kSliceBand},
     SizedIn{&Domain::pressure_arrays, &PressureArrays::slice_x, Extent::kSlice},
-    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_dp, Extent::kFlowingFaces},
-    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_steps, Extent::kFlowingFaces},
-    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_pmax, Extent::kFlowingFaces},
-    SizedIn{&Domain::pressure_arrays, &PressureArrays::face_sorted, Extent::kFlowingFaces},
+    SizedIn{&Domain::pressure_arrays, &PressureArrays::resolution_faces, Extent::kFlowingFaces},
 
     SizedIn{&Domain::transport_arrays, &TransportArrays::speed_memo, Extent::kBlock},
     SizedIn{&Domain::transport_arrays, &TransportArrays::release_memo, Extent::kBlock},
