@@ -3,10 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <exception>
 #include <map>
-#include <memory>
 #include <string_view>
 
 #include "deck/deck_io.h"
@@ -216,17 +213,6 @@ std::vector<std::string> deck_warnings(const Domain& s, const CheckedDeck& deck)
   injectors_below_reservoir(s, deck, lines, out);
   tables_below_initial_pressure(s, lines, out);
   return out;
-}
-
-std::vector<std::string> startup_deck_warnings() {
-  try {
-    auto state = std::make_unique<Domain>();
-    CheckedDeck deck;
-    check_deck(*state, deck);
-    return deck_warnings(*state, deck);
-  } catch (const std::exception&) {
-    return {};
-  }
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -12,12 +12,12 @@
 #include <string_view>
 
 #include "check/deck_check.h"
-#include "check/deck_warnings.h"
 #include "deck/deck.h"
 #include "deck/deck_io.h"
 #include "deck/startup.h"
 #include "driver/interruption.h"
 #include "driver/progress.h"
+#include "driver/run_folder.h"
 #include "driver/run_watch.h"
 #include "flow/fluid_books.h"
 #include "flow/saturation.h"
@@ -60,6 +60,7 @@ void attach_files(Domain& s, RunFiles& files) {
   const recordio::Format& name_line = QFMT("(A28)");  // each name right-justified in 28 columns
   files.otnam.write(name_line, report_field);
   files.otnam.write(name_line, summary_field);
+  files.otnam.flush();  // whole from the start: a killed run still names its outputs
 
   files.report.open(report_name, Status::kUnknown);
   files.summary.open(summary_name, Status::kUnknown);
@@ -405,10 +406,13 @@ int run_quelm(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  // One process at a time in a run folder, for the whole of its life.
+  RunFolderLock folder_lock;
+  if (!folder_lock.take(line.check)) return 1;
   if (line.check) return run_deck_check(line.json);
+  // A refused deck, or a folder in the way of an output, leaves every file as it is.
+  if (!ready_to_run()) return 1;
 
-  for (const std::string& w : startup_deck_warnings())
-    std::fprintf(stderr, "quelm: warning: %s\n", w.c_str());
   Progress progress(Progress::choose(line.progress));
   auto state = std::make_unique<Domain>();
   RunFiles files;

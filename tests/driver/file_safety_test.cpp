@@ -150,8 +150,8 @@ TEST(FileSafety, SnapshotPrefixesThatLeaveTheFolderOrMeetAnOutput) {
   }
 }
 
-// An existing snapshot that links elsewhere is refused when it falls due, and the files of the
-// run keep everything written until then.
+// An existing snapshot that links elsewhere is refused at the start, before the run writes
+// anything (a link that appears during the run: tests/verification/run_folder_test.cpp).
 TEST(FileSafety, ASnapshotLinkIsNotFollowed) {
   ScratchDir dir;
   dir.write("BE3.DAT", deck_of("wf_small"));
@@ -162,8 +162,8 @@ TEST(FileSafety, ASnapshotLinkIsNotFollowed) {
   EXPECT_EQ(run.err,
             "quelm: cannot open WFSO02.DAT: it is a symbolic link, which is not followed\n");
   EXPECT_EQ(dir.read("victim.txt"), "VICTIM\n");
-  EXPECT_TRUE(dir.exists("WFSO01.DAT"));
-  EXPECT_NE(dir.read("WFS.OUT").find("TIME STEP"), std::string::npos) << "report flushed";
+  EXPECT_FALSE(dir.exists("WFSO01.DAT"));
+  EXPECT_FALSE(dir.exists("WFS.OUT"));
 }
 
 // A file-size limit (with SIGXFSZ ignored, so that the write fails instead of killing the run)
