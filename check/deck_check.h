@@ -8,7 +8,8 @@
 // "periods". Grid arrays are nested lists indexed [K-1][J-1][I-1] (layer, row, column); face
 // arrays carry one more entry along their own direction (entry n is the face between blocks
 // n-1 and n). Reals are printed with 9 significant digits, enough to give back the single
-// precision value exactly.
+// precision value exactly. Each well carries after its "WTYPE" the "kind" that code names
+// ({"name", "service", "control", "implicit"}, state/well_types.h), null for an unknown code.
 //
 // The last top-level member "positions" gives where each value read stands in the deck: an
 // object keyed by section and name of the value as read, each entry [line, first column, last

@@ -8,6 +8,7 @@
 #include "check/deck_check.h"
 #include "deck/table_columns.h"
 #include "state/json_writer.h"
+#include "state/well_types.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
@@ -42,6 +43,23 @@ void list_member(Json& j, std::string_view name, const std::vector<real>& v) {
   j.open('[');
   for (const real x : v) j.value(x);
   j.close(']');
+}
+
+// What the type code WTYPE makes of a well, from the table of well types; null for a code
+// outside it.
+void well_kind_member(Json& j, int code) {
+  j.key("kind");
+  const WellTypeRow* type = find_well_type(code);
+  if (type == nullptr) {
+    j.null();
+    return;
+  }
+  j.open('{');
+  j.member("name", std::string_view(type->name));
+  j.member("service", std::string_view(service_name(type->service)));
+  j.member("control", std::string_view(control_name(type->control)));
+  j.member("implicit", type->implicit);
+  j.close('}');
 }
 
 // One table: its row count and each column as read (or as derived, for the slopes).
@@ -119,6 +137,7 @@ void period_json(Json& j, const CheckedPeriod& p) {
       j.member("KTOP", w.KTOP);
       j.member("NLAY", w.NLAY);
       j.member("WTYPE", w.WTYPE);
+      well_kind_member(j, w.WTYPE);
       j.member("QOSP", w.QOSP);
       j.member("QWSP", w.QWSP);
       j.member("QGSP", w.QGSP);

@@ -5,37 +5,9 @@
 
 #include "check/deck_check.h"
 #include "deck/deck_io.h"
+#include "state/well_types.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
-namespace {
-
-const char* well_kind(int type) {
-  switch (type) {
-    case 1:
-      return "rate producer";
-    case 2:
-      return "water injector";
-    case 3:
-      return "gas injector";
-    case -1:
-      return "pressure producer (explicit)";
-    case -2:
-      return "pressure water injector (explicit)";
-    case -3:
-      return "pressure gas injector (explicit)";
-    case -11:
-      return "pressure producer (implicit)";
-    case -12:
-      return "pressure water injector (implicit)";
-    case -13:
-      return "pressure gas injector (implicit)";
-    default:
-      return "unknown type";
-  }
-}
-
-}  // namespace
-
 std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   std::ostringstream o;
   o << kDeckName << ": the deck reads through to its end (line " << deck.last_line << ")\n";
@@ -62,8 +34,9 @@ std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
     }
     o << ", " << p.wells.size() << (p.wells.size() == 1 ? " well" : " wells") << "\n";
     for (const CheckedWell& w : p.wells) {
-      o << "    " << w.id << ": " << well_kind(w.WTYPE) << " (type " << w.WTYPE << ") at column "
-        << w.IW << ", row " << w.JW;
+      const WellTypeRow* type = find_well_type(w.WTYPE);
+      o << "    " << w.id << ": " << (type != nullptr ? type->name : "unknown type") << " (type "
+        << w.WTYPE << ") at column " << w.IW << ", row " << w.JW;
       if (w.NLAY == 1)
         o << ", layer " << w.KTOP << "\n";
       else

@@ -8,6 +8,7 @@
 
 #include "deck/deck_io.h"
 #include "deck/startup.h"
+#include "state/well_types.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
 
@@ -138,8 +139,9 @@ void microbes_without_injection(const CheckedDeck& deck, std::vector<std::string
   end_stretch();
 }
 
-bool pressure_injector(int type) {
-  return type == -2 || type == -3 || type == -12 || type == -13;
+bool pressure_injector(int code) {
+  const WellTypeRow* type = find_well_type(code);
+  return type != nullptr && type->control == WellControl::pressure && type->injector();
 }
 
 void injectors_below_reservoir(const Domain& s, const CheckedDeck& deck, const Lines& lines,

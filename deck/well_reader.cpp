@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "deck/deck.h"
 #include "deck/deck_io.h"
 #include "recordio/recordio.h"
+#include "state/well_types.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
@@ -75,27 +77,14 @@ void check_well_location(const Domain& s, RunFiles& files, int w) {
   }
 }
 
-struct BlockLine {
-  int code;
-  Format format;
-};
-
-const BlockLine* block_line(int code) {
-  // clang-format off
-  static const std::array<BlockLine, 9> kLines{{
-      {1, Format("(T15,'BLOCK ',3I3,' CONTAINS A RATE SPECIFIED PRODUCING WELL')")},
-      {2, Format("(T15,'BLOCK ',3I3,' CONTAINS A RATE SPECIFIED WATER INJECTION WELL')")},
-      {3, Format("(T15,'BLOCK ',3I3,' CONTAINS A RATE SPECIFIED GAS INJECTION WELL')")},
-      {-1, Format("(T15,'BLOCK ',3I3,' CONTAINS AN ','EXPLICIT PRESSURE SPECIFIED PRODUCING WELL')")},
-      {-2, Format("(T15,'BLOCK ',3I3,' CONTAINS AN ','EXPLICIT PRESSURE SPECIFIED WATER INJECTION WELL')")},
-      {-3, Format("(T15,'BLOCK ',3I3,' CONTAINS AN ','EXPLICIT PRESSURE SPECIFIED GAS INJECTION WELL')")},
-      {-11, Format("(T15,'BLOCK ',3I3,' CONTAINS AN ','IMPLICIT PRESSURE SPECIFIED PRODUCING WELL')")},
-      {-12, Format("(T15,'BLOCK ',3I3,' CONTAINS AN ','IMPLICIT PRESSURE SPECIFIED WATER INJECTION WELL')")},
-      {-13, Format("(T15,'BLOCK ',3I3,' CONTAINS AN ','IMPLICIT PRESSURE SPECIFIED GAS INJECTION WELL')")},
-  }};
-  // clang-format on
-  for (const BlockLine& line : kLines)
-    if (line.code == code) return &line;
+// The BLOCK line of each well type, parsed once; null for a code outside the table.
+const Format* block_line(int code) {
+  static const auto kLines = []<std::size_t... n>(std::index_sequence<n...>) {
+    return std::array<Format, sizeof...(n)>{Format(kWellTypes[n].block_line)...};
+  }
+  (std::make_index_sequence<kWellTypes.size()>());
+  for (std::size_t n = 0; n < kWellTypes.size(); ++n)
+    if (kWellTypes[n].code() == code) return &kLines[n];
   return nullptr;
 }
 
@@ -152,10 +141,10 @@ void read_vertical_wells(Domain& s, RunFiles& files) {
 
   report.write(QFMT("(/)"));
   for (int w = 1; w <= nvw; ++w) {
-    const BlockLine* line = block_line(s.WTYPE(w));
-    if (line == nullptr) continue;  // an undefined code is echoed in the table only
+    const Format* line = block_line(s.WTYPE(w));
+    if (line == nullptr) continue;  // a code outside the table is echoed in the table only
     for (int k = s.KTOP(w); k <= s.KTOP(w) + s.NLAY(w) - 1; ++k)
-      report.write(line->format, s.IW(w), s.JW(w), k);
+      report.write(*line, s.IW(w), s.JW(w), k);
   }
 }
 

@@ -1,4 +1,4 @@
-// Program entry and the time-step loop.
+// Program entry of one precision (driver/main.cpp chooses the precision).
 #pragma once
 
 #include "state/real.h"
@@ -10,8 +10,9 @@ namespace quelm::inline QUELM_PRECISION_NS {
 // signal ends the run after its step with exit status 128 + the signal number.
 int run_quelm(int argc, char** argv);
 
-// Test hook for the fuzz build: ends every later run at its final report once `cap` steps have
-// been taken (0, the default, means no cap). Fuzzed decks cannot have their NSTEPMAX edited.
+// Test hook for the fuzz build and the tests: ends every later run at its final report once `cap`
+// steps have been taken (0, the default, means no cap). Fuzzed decks cannot have their NSTEPMAX
+// edited.
 void set_step_cap_for_testing(int cap);
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -79,4 +79,10 @@ void Progress::clear() {
   shown_ = 0;
 }
 
+void tell(Progress& progress, const char* lead, const std::string& text) {
+  if (text.empty()) return;
+  progress.clear();
+  std::fprintf(stderr, "quelm: %s%s\n", lead, text.c_str());
+}
+
 }  // namespace quelm::inline QUELM_PRECISION_NS

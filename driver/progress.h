@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "state/simulation_state.h"
 
@@ -32,5 +33,9 @@ class Progress {
   Clock::time_point next_{};
   int shown_ = 0;  // columns of the line on the terminal
 };
+
+// A line "quelm: <lead><text>" on standard error, after the progress line has been erased;
+// nothing when the text is empty.
+void tell(Progress& progress, const char* lead, const std::string& text);
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

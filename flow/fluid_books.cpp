@@ -8,14 +8,6 @@
 
 namespace quelm::inline QUELM_PRECISION_NS {
 
-namespace {
-
-inline real f(double v) {
-  return static_cast<real>(v);
-}
-
-}  // namespace
-
 void evaluate_block_properties(const Domain& s, int i, int j, int k, real p, SweptProperties& out) {
   const long c = s.shape.index(i, j, k);
   evaluate_block_properties(s, prepare_table_axes(s), c, p, out);
@@ -59,9 +51,9 @@ void evaluate_block_properties(const Domain& s, const TableAxes& axes, long c, r
     dbodp = s.BOSLP;
     drsodp = s.RSOSLP;
   }
-  out.co = f(-(double(dbodp) - double(out.BG) * drsodp) / out.BO);
-  out.cw = f(-(double(dbwdp) - double(out.BG) * drswdp) / out.BW);
-  out.cg = f(-double(dbgdp) / out.BG);
+  out.co = to_real(-(double(dbodp) - double(out.BG) * double(drsodp)) / double(out.BO));
+  out.cw = to_real(-(double(dbwdp) - double(out.BG) * double(drswdp)) / double(out.BW));
+  out.cg = to_real(-double(dbgdp) / double(out.BG));
 }
 
 void compute_initial_fluids_in_place(Domain& s) {
@@ -75,8 +67,9 @@ void compute_initial_fluids_in_place(Domain& s) {
       for (int i = 1; i <= s.NX; ++i) {
         // The porosity storage becomes the pore volume.
         real& vp = s.VP(i, j, k);
-        vp = f(double(s.DY(i, j, k)) * s.DZ(i, j, k) * s.DX(i, j, k) * vp);
-        s.VPTOT = f(double(s.VPTOT) + vp);
+        vp = to_real(double(s.DY(i, j, k)) * double(s.DZ(i, j, k)) * double(s.DX(i, j, k)) *
+                     double(vp));
+        s.VPTOT = to_real(double(s.VPTOT) + double(vp));
         SweptProperties pr;
         evaluate_block_properties(s, i, j, k, s.P(i, j, k), pr);
         s.BOB(i, j, k) = pr.BO;
@@ -88,18 +81,20 @@ void compute_initial_fluids_in_place(Domain& s) {
         const double so = s.SOOLD(i, j, k), sw = s.SWOLD(i, j, k), sg = s.SGOLD(i, j, k);
         const double v = vp;
         const double bob = s.BOB(i, j, k), bwb = s.BWB(i, j, k), bgb = s.BGB(i, j, k);
-        s.FIPL(k, 1) = f(s.FIPL(k, 1) + so * v * cbbl * e6 / bob);
-        s.FIPL(k, 2) = f(s.FIPL(k, 2) + v * sw * cbbl * e6 / bwb);
-        s.FIPL(k, 3) = f(s.FIPL(k, 3) + (so * v * pr.RSO / bob + v * sw * pr.RSW / bwb) * e9);
-        s.FIPL(k, 4) = f(s.FIPL(k, 4) + sg * v * e9 / bgb);
+        s.FIPL(k, 1) = to_real(double(s.FIPL(k, 1)) + so * v * cbbl * e6 / bob);
+        s.FIPL(k, 2) = to_real(double(s.FIPL(k, 2)) + v * sw * cbbl * e6 / bwb);
+        s.FIPL(k, 3) =
+            to_real(double(s.FIPL(k, 3)) +
+                    (so * v * double(pr.RSO) / bob + v * sw * double(pr.RSW) / bwb) * e9);
+        s.FIPL(k, 4) = to_real(double(s.FIPL(k, 4)) + sg * v * e9 / bgb);
       }
   }
   s.OIPI = s.WIPI = s.SGIPI = s.FGIPI = 0;
   for (int k = 1; k <= s.NZ; ++k) {
-    s.OIPI = f(double(s.OIPI) + s.FIPL(k, 1));
-    s.WIPI = f(double(s.WIPI) + s.FIPL(k, 2));
-    s.SGIPI = f(double(s.SGIPI) + s.FIPL(k, 3));
-    s.FGIPI = f(double(s.FGIPI) + s.FIPL(k, 4));
+    s.OIPI = to_real(double(s.OIPI) + double(s.FIPL(k, 1)));
+    s.WIPI = to_real(double(s.WIPI) + double(s.FIPL(k, 2)));
+    s.SGIPI = to_real(double(s.SGIPI) + double(s.FIPL(k, 3)));
+    s.FGIPI = to_real(double(s.FGIPI) + double(s.FIPL(k, 4)));
   }
   update_fluids_in_place(s);
   s.OIP0 = s.OIP;
@@ -126,16 +121,16 @@ void update_fluids_in_place(Domain& s) {
   s.OIP0 = s.OIP;
   s.WIP0 = s.WIP;
   s.GIP0 = s.GIP;
-  s.OIP = f(double(s.SUMO) * s.CBBL);
-  s.WIP = f(double(s.SUMW) * s.CBBL);
-  s.FGIP = f(double(s.SUMFG) * double(real(0.001)));
-  s.DGIP = f(double(s.SUMDG) * double(real(0.001)));
-  s.GIP = f(double(s.DGIP) + s.FGIP);
+  s.OIP = to_real(double(s.SUMO) * double(s.CBBL));
+  s.WIP = to_real(double(s.SUMW) * double(s.CBBL));
+  s.FGIP = to_real(double(s.SUMFG) * double(real(0.001)));
+  s.DGIP = to_real(double(s.SUMDG) * double(real(0.001)));
+  s.GIP = to_real(double(s.DGIP) + double(s.FGIP));
 }
 
 void accumulate_step_totals(Domain& s, real deltlast, real cbbl) {
   const real d = deltlast;
-  const real fd = f(double(cbbl) * d);
+  const real fd = to_real(double(cbbl) * double(d));
   // The sums run in locals (each rounded as it is stored) and are stored once.
   real pavgprev = 0, pavg = 0, dnp = 0, dwp = 0, dgp = 0, dwi = 0, dgi = 0;
   for (int k = 1; k <= s.NZ; ++k)
@@ -143,15 +138,15 @@ void accumulate_step_totals(Domain& s, real deltlast, real cbbl) {
       const long c0 = s.shape.index(1, j, k);  // the x line's blocks follow one another
       for (long c = c0; c < c0 + s.NX; ++c) {
         const double vp = s.VP[c];
-        pavgprev = f(pavgprev + double(s.POLD[c]) * vp);
-        pavg = f(pavg + vp * s.P[c]);
+        pavgprev = to_real(double(pavgprev) + double(s.POLD[c]) * vp);
+        pavg = to_real(double(pavg) + vp * double(s.P[c]));
         const double qob = s.QOB[c], qwb = s.QWB[c], qgb = s.QGB[c];
-        dnp = f(dnp + qob * fd);
-        if (qwb > 0) dwp = f(dwp + qwb * fd);
-        if (qwb < 0) dwi = f(dwi - qwb * fd);
-        if (qgb > 0) dgp = f(dgp + qgb * d);
+        dnp = to_real(double(dnp) + qob * double(fd));
+        if (qwb > 0) dwp = to_real(double(dwp) + qwb * double(fd));
+        if (qwb < 0) dwi = to_real(double(dwi) - qwb * double(fd));
+        if (qgb > 0) dgp = to_real(double(dgp) + qgb * double(d));
         // A negative gas term is injection or microbial gas generation; kept negative.
-        if (qgb < 0) dgi = f(dgi + qgb * d);
+        if (qgb < 0) dgi = to_real(double(dgi) + qgb * double(d));
       }
     }
   s.PAVGPREV = pavgprev;
@@ -162,46 +157,47 @@ void accumulate_step_totals(Domain& s, real deltlast, real cbbl) {
   s.DWI = dwi;
   s.DGI = dgi;
   const double milli = double(real(0.001));
-  s.CUMO = f(double(s.CUMO) + s.DNP);
-  s.CUMW = f(double(s.CUMW) + s.DWP);
-  s.CUMG = f(s.CUMG + double(s.DGP) * milli);
-  s.CUMWI = f(double(s.CUMWI) + s.DWI);
-  s.PVINJ = f(double(s.CUMWI) * double(real(5.615)) / s.PVTOT);
-  s.CUMGI = f(s.CUMGI + double(s.DGI) * milli);
-  s.DGP = f(double(s.DGP) * milli);
-  s.DGI = f(double(s.DGI) * milli);
+  s.CUMO = to_real(double(s.CUMO) + double(s.DNP));
+  s.CUMW = to_real(double(s.CUMW) + double(s.DWP));
+  s.CUMG = to_real(double(s.CUMG) + double(s.DGP) * milli);
+  s.CUMWI = to_real(double(s.CUMWI) + double(s.DWI));
+  s.PVINJ = to_real(double(s.CUMWI) * double(real(5.615)) / double(s.PVTOT));
+  s.CUMGI = to_real(double(s.CUMGI) + double(s.DGI) * milli);
+  s.DGP = to_real(double(s.DGP) * milli);
+  s.DGI = to_real(double(s.DGI) * milli);
 
-  const real r = f(1.0 / double(d));
-  s.QORATE = f(double(s.DNP) * r);
-  s.QWRATE = f(double(s.DWP) * r);
-  s.QGRATE = f(double(s.DGP) * r);
-  s.QWIRATE = f(double(s.DWI) * r);
-  s.QGIRATE = f(double(s.DGI) * r);
-  s.PAVG = f(double(s.PAVG) / s.VPTOT);
-  s.PAVGPREV = f(double(s.PAVGPREV) / s.VPTOT);
+  const real r = to_real(1.0 / double(d));
+  s.QORATE = to_real(double(s.DNP) * double(r));
+  s.QWRATE = to_real(double(s.DWP) * double(r));
+  s.QGRATE = to_real(double(s.DGP) * double(r));
+  s.QWIRATE = to_real(double(s.DWI) * double(r));
+  s.QGIRATE = to_real(double(s.DGI) * double(r));
+  s.PAVG = to_real(double(s.PAVG) / double(s.VPTOT));
+  s.PAVGPREV = to_real(double(s.PAVGPREV) / double(s.VPTOT));
 
   // Each balance is formed only when its denominator is meaningful, else it keeps its value.
   const double tiny = double(1.0E-7f);
-  const real dob = f(double(s.OIP0) - s.DNP);
-  if (dob >= tiny) s.MBO = f((double(s.OIP) / dob - 1.0) * 100.0);
-  const real dwb = f(double(s.WIP0) - s.DWP + s.DWI);
-  if (dwb >= tiny) s.MBW = f((double(s.WIP) / dwb - 1.0) * 100.0);
-  const real dgb = f(double(s.GIP0) - s.DGP - s.DGI);  // DGI negative: injection adds
-  if (dgb >= tiny) s.MBG = f((double(s.GIP) / dgb - 1.0) * 100.0);
+  const real dob = to_real(double(s.OIP0) - double(s.DNP));
+  if (double(dob) >= tiny) s.MBO = to_real((double(s.OIP) / double(dob) - 1.0) * 100.0);
+  const real dwb = to_real(double(s.WIP0) - double(s.DWP) + double(s.DWI));
+  if (double(dwb) >= tiny) s.MBW = to_real((double(s.WIP) / double(dwb) - 1.0) * 100.0);
+  const real dgb =
+      to_real(double(s.GIP0) - double(s.DGP) - double(s.DGI));  // DGI negative: injection adds
+  if (double(dgb) >= tiny) s.MBG = to_real((double(s.GIP) / double(dgb) - 1.0) * 100.0);
 
   if (s.DNP == 0) {
     s.GOR = 0;
     s.WOR = 0;
   } else {
-    s.GOR = f(double(s.DGP) / s.DNP);
-    s.WOR = f(double(s.DWP) / s.DNP);
+    s.GOR = to_real(double(s.DGP) / double(s.DNP));
+    s.WOR = to_real(double(s.DWP) / double(s.DNP));
   }
   if (s.CUMO == 0) {
     s.CGOR = 0;
     s.CWOR = 0;
   } else {
-    s.CGOR = f(double(s.CUMG) / s.CUMO * 1000.0);
-    s.CWOR = f(double(s.CUMW) / s.CUMO);
+    s.CGOR = to_real(double(s.CUMG) / double(s.CUMO) * 1000.0);
+    s.CWOR = to_real(double(s.CUMW) / double(s.CUMO));
   }
 }
 

@@ -14,13 +14,9 @@ namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
-inline real f(double v) {
-  return static_cast<real>(v);
-}
-
 // Water density at block conditions from the water table's RSW and BW at the block pressure.
 real water_density(const Domain& s, real rsw, real bw) {
-  return f((double(s.RHOG) * rsw + s.RHOW) / bw);
+  return to_real((double(s.RHOG) * double(rsw) + double(s.RHOW)) / double(bw));
 }
 
 // PCOW at sw into the block's place in the sweep cache, with KRW there for the next pressure
@@ -36,34 +32,21 @@ inline real read_pcow(Domain& s, const TableAxes& axes, real sw, long c) {
   return pc;
 }
 
-}  // namespace
-
-void update_saturations(Domain& s) {
+// 1. The property pass, before the sweep. The pressures do not change during the sweep, so each
+// block's properties at its new pressure, and the water density from them, are evaluated once
+// before it (they read nothing the sweep changes before it reaches the block); PCOW follows each
+// block's SW and is refreshed when the sweep gives the block its new SW (an unvisited neighbour
+// still shows its start-of-sweep value). The rock compressibility at the start-of-step pressure is
+// the one the last sweep read where that sweep's new pressure is this one bit for bit, and so is
+// PCOW at an unchanged SW.
+void evaluate_sweep_properties(Domain& s, const TableAxes& axes) {
   SweepCache& w = s.sweep_cache;
-  SweepListing& listing = s.sweep_listing;
-  s.VPTOT = 0;
-  s.SUMO = s.SUMW = s.SUMFG = s.SUMDG = 0;
-  listing.swept_blocks = 0;
-  listing.update_listing = s.listings.debug != 0;
-  listing.compressibility_listing = s.N == s.listings.next_block_property;
-
-  // The pressures do not change during the sweep, so each block's properties at its new
-  // pressure, and the water density from them, are evaluated once before it (they read nothing
-  // the sweep changes before it reaches the block); PCOW follows each block's SW and is
-  // refreshed when the sweep gives the block its new SW (an unvisited neighbour still shows its
-  // start-of-sweep value). The rock compressibility at the start-of-step pressure is the one
-  // the last sweep read where that sweep's new pressure is this one bit for bit, and so is
-  // PCOW at an unchanged SW.
-  const TableAxes axes = prepare_table_axes(s);
-  std::vector<SweptProperties>& props = w.props;
-  // Each block's index is formed once and serves every array (all share the state's shape).
   const BlockShape sh = s.shape;
-  const long sj = sh.ni, sk = sh.nij;  // index steps to the next row and the next layer
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j) {
       const long c0 = sh.index(1, j, k);
       for (long c = c0; c < c0 + s.NX; ++c) {
-        SweptProperties& pr = props[c];
+        SweptProperties& pr = w.props[c];
         const real po = s.POLD[c];
         if (const SweptProperties* swept = swept_gas(s, c, po)) {
           w.cr_old[c] = swept->CR;
@@ -79,141 +62,261 @@ void update_saturations(Domain& s) {
       }
     }
   w.props_formed = w.pcow_formed = true;
+}
 
-  const double delt = s.DELT;
-  // The residual saturations and the pore-volume sum in locals: the sweep's stores could change
-  // them, as far as the compiler can tell. Each value is the same.
+// What every block of one sweep reads, in locals: the sweep's stores could change the state's
+// copies, as far as the compiler can tell. Each value is the same.
+struct SweepConstants {
+  double delt;
+  real sor, swr;          // residual oil and water saturations
+  double max_so, max_sw;  // 1 - SWR and 1 - SOR
+  double grav;
+  long sj, sk;  // index steps to the next row and the next layer
+};
+
+SweepConstants sweep_constants(const Domain& s) {
   const real sor = s.SOR, swr = s.SWR;
-  const double max_so = 1.0 - double(swr), max_sw = 1.0 - double(sor);
-  real vptot = 0;
-  const double grav = s.GRAV;
+  return {s.DELT, sor, swr, 1.0 - double(swr), 1.0 - double(sor), s.GRAV, s.shape.ni, s.shape.nij};
+}
+
+// The block the sweep is at: its index (formed once, it serves every array: all share the
+// state's shape), its place and which of its six neighbours exist.
+struct SweptBlock {
+  long c;
+  int i, j, k;
+  bool has_w, has_e, has_s, has_n, has_t, has_b;
+};
+
+SweptBlock swept_block(const Domain& s, long c, int i, int j, int k) {
+  SweptBlock b;
+  b.c = c;
+  b.i = i;
+  b.j = j;
+  b.k = k;
+  b.has_w = i > 1;
+  b.has_e = i < s.NX;
+  b.has_s = j > 1;
+  b.has_n = j < s.NY;
+  b.has_t = k > 1;
+  b.has_b = k < s.NZ;
+  return b;
+}
+
+// One value per face of a block, 0 where there is no neighbour.
+struct FaceValues {
+  real w = 0, e = 0, s = 0, n = 0, t = 0, b = 0;
+};
+
+// The block balance: what the volume balance of one block reads and gives.
+struct BlockBalance {
+  real pn = 0;                  // new pressure
+  real vp = 0, vpn = 0;         // pore volume at the start of the step and at the new pressure
+  FaceValues dp;                // pressure differences, neighbour minus block
+  real fo = 0, fw = 0;          // oil and water flow sums
+  real so = 0, sw = 0, sg = 0;  // new saturations
+};
+
+// 3. Pressure differences, neighbour minus block.
+inline FaceValues pressure_differences(const Domain& s, const SweptBlock& b,
+                                       const SweepConstants& k, real pn) {
+  const long c = b.c;
+  FaceValues dp;
+  if (b.has_w) dp.w = to_real(double(s.P[c - 1]) - double(pn));
+  if (b.has_e) dp.e = to_real(double(s.P[c + 1]) - double(pn));
+  if (b.has_s) dp.s = to_real(double(s.P[c - k.sj]) - double(pn));
+  if (b.has_n) dp.n = to_real(double(s.P[c + k.sj]) - double(pn));
+  if (b.has_t) dp.t = to_real(double(s.P[c - k.sk]) - double(pn));
+  if (b.has_b) dp.b = to_real(double(s.P[c + k.sk]) - double(pn));
+  return dp;
+}
+
+// 6. Limits, in this order; the oil saturation wins over the water when they overlap.
+inline void limit_saturations(BlockBalance& bal, const SweepConstants& k,
+                              const SweptProperties& pr) {
+  real so = bal.so, sw = bal.sw;
+  if (!(so > k.sor)) so = k.sor;
+  if (!(sw > k.swr)) sw = k.swr;
+  if (!(k.max_so > double(so))) so = to_real(k.max_so);
+  if (!(k.max_sw > double(sw))) sw = to_real(k.max_sw);
+  real sg = to_real(1.0 - double(so) - double(sw));
+  if (!(sg >= 0)) {
+    sg = 0;
+    sw = to_real(1.0 - double(so));
+  }
+  if (!(pr.RSO > 0) && !(pr.RSW > 0)) sg = 0;  // no dissolved gas: no free gas
+  bal.so = so;
+  bal.sw = sw;
+  bal.sg = sg;
+}
+
+// 1-6. The block balance: pore volume at the new pressure, flow sums, volume balances and
+// limits; the block takes its new saturations.
+inline BlockBalance balance_block(Domain& s, const SweptBlock& b, const SweepConstants& k,
+                                  const SweptProperties& pr) {
+  const long c = b.c;
+  BlockBalance bal;
+  // 1. Properties at the new pressure from the property pass; rock compressibility at the old.
+  const real po = s.POLD[c];
+  bal.pn = s.P[c];
+  const real cr_old = s.sweep_cache.cr_old[c];
+
+  // 2. Pore volume at the new pressure.
+  bal.vp = s.VP[c];
+  bal.vpn = to_real(((double(bal.pn) - double(po)) * double(cr_old) + 1.0) * double(bal.vp));
+
+  // 3-4. Oil and water flow sums, in their fixed orders.
+  bal.dp = pressure_differences(s, b, k, bal.pn);
+  const FaceValues& dp = bal.dp;
+  bal.fo = to_real(double(s.TLOT[c]) * double(dp.t) + double(s.TLOB[c]) * double(dp.b) +
+                   double(s.TLOW[c]) * double(dp.w) + double(s.TLOS[c]) * double(dp.s) +
+                   double(s.TLOE[c]) * double(dp.e) + double(s.TLON[c]) * double(dp.n));
+  bal.fw = to_real(double(s.TLWE[c]) * double(dp.e) + double(s.TLWS[c]) * double(dp.s) +
+                   double(s.TLWT[c]) * double(dp.t) + double(s.TLWB[c]) * double(dp.b) +
+                   double(s.TLWN[c]) * double(dp.n) + double(s.TLWW[c]) * double(dp.w));
+
+  // 5. Volume balances with the start-of-step pore volume and formation volume factors.
+  const double vp = bal.vp, vpn = bal.vpn;
+  const double bob = s.BOB[c], bwb = s.BWB[c];
+  const double soold = s.SOOLD[c], swold = s.SWOLD[c];
+  bal.sw =
+      to_real(((double(bal.fw) + double(s.GW[c]) - double(s.QWB[c])) * k.delt + vp * swold / bwb) *
+              double(pr.BW) / vpn);
+  bal.so =
+      to_real(((double(s.GO[c]) + double(bal.fo) - double(s.QOB[c])) * k.delt + soold * vp / bob) *
+              double(pr.BO) / vpn);
+
+  limit_saturations(bal, k, pr);
+  s.SO[c] = bal.so;
+  s.SW[c] = bal.sw;
+  s.SG[c] = bal.sg;
+  return bal;
+}
+
+// 7-8. The water fluxes for the microbial transport, from the block's new SW: capillary-gravity
+// corrections of the water potential to each neighbour, then the water flux per unit area, the
+// mean of the two face fluxes or the one inner face of a boundary block; each face flux is
+// taken over the neighbour's cross-section.
+inline void write_water_fluxes(Domain& s, const TableAxes& axes, const SweptBlock& b,
+                               const SweepConstants& k, const FaceValues& dp, real sw) {
+  const SweepCache& w = s.sweep_cache;
+  const long c = b.c, sj = k.sj, sk = k.sk;
+  const real rw = w.water_density[c];
+  const real pc = read_pcow(s, axes, sw, c);
+  const double elev = s.ELEV[c];
+  auto head = [&](long n) {
+    return to_real((double(s.ELEV[n]) - elev) * (double(rw) + double(w.water_density[n])) * k.grav -
+                   double(pc) + double(w.pcow[n]));
+  };
+  FaceValues h;
+  if (b.has_w) h.w = head(c - 1);
+  if (b.has_e) h.e = head(c + 1);
+  if (b.has_s) h.s = head(c - sj);
+  if (b.has_n) h.n = head(c + sj);
+  if (b.has_t) h.t = head(c - sk);
+  if (b.has_b) h.b = head(c + sk);
+
+  real vwx = 0;
+  if (b.has_w)
+    vwx = to_real(double(vwx) + (double(dp.w) - double(h.w)) * double(s.TLWW[c]) /
+                                    double(s.DY[c - 1]) / double(s.DZ[c - 1]) / 2.0);
+  if (b.has_e)
+    vwx = to_real(double(vwx) - (double(dp.e) - double(h.e)) * double(s.TLWE[c]) /
+                                    double(s.DY[c + 1]) / double(s.DZ[c + 1]) / 2.0);
+  if (b.i == 1 || b.i == s.NX) vwx = to_real(double(vwx) * 2.0);
+  real vwy = 0;
+  if (b.has_s)
+    vwy = to_real(double(vwy) + (double(dp.s) - double(h.s)) * double(s.TLWS[c]) /
+                                    double(s.DX[c - sj]) / double(s.DZ[c - sj]) / 2.0);
+  if (b.has_n)
+    vwy = to_real(double(vwy) - (double(dp.n) - double(h.n)) * double(s.TLWN[c]) /
+                                    double(s.DX[c + sj]) / double(s.DZ[c + sj]) / 2.0);
+  if (b.j == 1 || b.j == s.NY) vwy = to_real(double(vwy) * 2.0);
+  real vwz = 0;
+  if (b.has_t)
+    vwz = to_real(double(vwz) + (double(dp.t) - double(h.t)) * double(s.TLWT[c]) /
+                                    double(s.DY[c - sk]) / double(s.DX[c - sk]) / 2.0);
+  if (b.has_b)
+    vwz = to_real(double(vwz) - (double(dp.b) - double(h.b)) * double(s.TLWB[c]) /
+                                    double(s.DY[c + sk]) / double(s.DX[c + sk]) / 2.0);
+  if (b.k == 1 || b.k == s.NZ) vwz = to_real(double(vwz) * 2.0);
+  s.VWX[c] = vwx;
+  s.VWY[c] = vwy;
+  s.VWZ[c] = vwz;
+}
+
+// 9, 13. The listing capture: the update listing's values, with the start-of-step VP and factors
+// still in place, and the compressibility line of a block-property listing step.
+inline void capture_listing(Domain& s, const SweptBlock& b, const SweptProperties& pr,
+                            const BlockBalance& bal) {
+  SweepListing& listing = s.sweep_listing;
+  SweepListing::UpdateBlock& cap = listing.blocks[listing.swept_blocks];
+  ++listing.swept_blocks;
+  if (!listing.update_listing && !listing.compressibility_listing) return;
+  const long c = b.c;
+  cap.i = b.i;
+  cap.j = b.j;
+  cap.k = b.k;
+  if (listing.update_listing) {
+    const double vp = bal.vp, vpn = bal.vpn;
+    const double bob = s.BOB[c], bwb = s.BWB[c], bgb = s.BGB[c];
+    const double soold = s.SOOLD[c], swold = s.SWOLD[c], sgold = s.SGOLD[c];
+    const real o_new = to_real(double(bal.so) * vpn / double(pr.BO));
+    const real o_old = to_real(soold * vp / bob);
+    const real w_new = to_real(double(bal.sw) * vpn / double(pr.BW));
+    const real w_old = to_real(vp * swold / bwb);
+    const real g_new = to_real(double(bal.sg) * vpn / double(pr.BG));
+    const real g_old = to_real(sgold * vp / bgb);
+    cap.records[0] = {bal.pn, bal.so, s.SOOLD[c], bal.sw, s.SWOLD[c], bal.sg, s.SGOLD[c], bal.vpn};
+    cap.records[1] = {s.GO[c], s.QOB[c], s.GW[c], s.QWB[c]};
+    cap.records[2] = {bal.fo, bal.fw, s.DELT};
+    cap.records[3] = {o_new, o_old, to_real(double(o_new) - double(o_old))};
+    cap.records[4] = {w_new, w_old, to_real(double(w_new) - double(w_old))};
+    cap.records[5] = {g_new, g_old, to_real(double(g_new) - double(g_old)), s.GG[c], s.QGB[c]};
+  }
+  if (listing.compressibility_listing)
+    cap.compressibility = {pr.CR, pr.co, pr.RSO, pr.cw, pr.RSW, pr.cg};
+}
+
+// 10-12. The sums: the new pore volume and factors take the start-of-step ones' places, the
+// block joins the pore-volume and fluids-in-place sums, and its total compressibility is formed
+// at the new pressure (rock compressibility there too) with the new saturations.
+inline void add_block_to_books(Domain& s, long c, const SweptProperties& pr,
+                               const BlockBalance& bal, real& vptot) {
+  vptot = to_real(double(vptot) + double(bal.vpn));
+  s.VP[c] = bal.vpn;
+  s.BOB[c] = pr.BO;
+  s.BWB[c] = pr.BW;
+  s.BGB[c] = pr.BG;
+  add_block_to_sums(s, c, pr.RSO, pr.RSW);
+  s.CT[c] = block_total_compressibility(s, c, pr);
+}
+
+}  // namespace
+
+void update_saturations(Domain& s) {
+  SweepListing& listing = s.sweep_listing;
+  s.VPTOT = 0;
+  s.SUMO = s.SUMW = s.SUMFG = s.SUMDG = 0;
+  listing.swept_blocks = 0;
+  listing.update_listing = s.listings.debug != 0;
+  listing.compressibility_listing = s.N == s.listings.next_block_property;
+
+  const TableAxes axes = prepare_table_axes(s);
+  evaluate_sweep_properties(s, axes);
+
+  const SweepConstants sweep = sweep_constants(s);
+  const std::vector<SweptProperties>& props = s.sweep_cache.props;
+  real vptot = 0;  // the pore-volume sum in a local, as the sweep constants
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j) {
-      long c = sh.index(1, j, k);
+      long c = s.shape.index(1, j, k);
       for (int i = 1; i <= s.NX; ++i, ++c) {
-        // 1. Properties at the new pressure; rock compressibility at the old one.
-        const real po = s.POLD[c], pn = s.P[c];
+        const SweptBlock b = swept_block(s, c, i, j, k);
         const SweptProperties& pr = props[c];
-        const real cr_old = w.cr_old[c];
-        const real bon = pr.BO, bwn = pr.BW, bgn = pr.BG;
-
-        // 2. Pore volume at the new pressure.
-        const real vp = s.VP[c];
-        const real vpn = f(((double(pn) - po) * cr_old + 1.0) * vp);
-        vptot = f(double(vptot) + vpn);
-
-        // 3. Pressure differences, neighbour minus block; 0 where there is no neighbour.
-        const bool has_w = i > 1, has_e = i<s.NX, has_s = j> 1, has_n = j < s.NY;
-        const bool has_t = k > 1, has_b = k < s.NZ;
-        const real dpw = has_w ? f(double(s.P[c - 1]) - pn) : 0;
-        const real dpe = has_e ? f(double(s.P[c + 1]) - pn) : 0;
-        const real dps = has_s ? f(double(s.P[c - sj]) - pn) : 0;
-        const real dpn = has_n ? f(double(s.P[c + sj]) - pn) : 0;
-        const real dpt = has_t ? f(double(s.P[c - sk]) - pn) : 0;
-        const real dpb = has_b ? f(double(s.P[c + sk]) - pn) : 0;
-
-        // 4. Oil and water flow sums, in their fixed orders.
-        const real fo =
-            f(double(s.TLOT[c]) * dpt + double(s.TLOB[c]) * dpb + double(s.TLOW[c]) * dpw +
-              double(s.TLOS[c]) * dps + double(s.TLOE[c]) * dpe + double(s.TLON[c]) * dpn);
-        const real fw =
-            f(double(s.TLWE[c]) * dpe + double(s.TLWS[c]) * dps + double(s.TLWT[c]) * dpt +
-              double(s.TLWB[c]) * dpb + double(s.TLWN[c]) * dpn + double(s.TLWW[c]) * dpw);
-
-        // 5. Volume balances with the start-of-step pore volume and formation volume factors.
-        const double bob = s.BOB[c], bwb = s.BWB[c], bgb = s.BGB[c];
-        const double soold = s.SOOLD[c], swold = s.SWOLD[c];
-        real sw =
-            f(((double(fw) + s.GW[c] - s.QWB[c]) * delt + double(vp) * swold / bwb) * bwn / vpn);
-        real so = f(((double(s.GO[c]) + fo - s.QOB[c]) * delt + soold * vp / bob) * bon / vpn);
-
-        // 6. Limits, in this order; the oil saturation wins over the water when they overlap.
-        if (!(so > sor)) so = sor;
-        if (!(sw > swr)) sw = swr;
-        if (!(max_so > so)) so = f(max_so);
-        if (!(max_sw > sw)) sw = f(max_sw);
-        real sg = f(1.0 - double(so) - sw);
-        if (!(sg >= 0)) {
-          sg = 0;
-          sw = f(1.0 - double(so));
-        }
-        if (!(pr.RSO > 0) && !(pr.RSW > 0)) sg = 0;  // no dissolved gas: no free gas
-        s.SO[c] = so;
-        s.SW[c] = sw;
-        s.SG[c] = sg;
-
-        // 7. Capillary-gravity corrections of the water potential to each neighbour.
-        const real rw = w.water_density[c];
-        const real pc = read_pcow(s, axes, sw, c);
-        const double elev = s.ELEV[c];
-        auto head = [&](long n) {
-          return f((double(s.ELEV[n]) - elev) * (double(rw) + w.water_density[n]) * grav - pc +
-                   w.pcow[n]);
-        };
-        const real hw = has_w ? head(c - 1) : 0;
-        const real he = has_e ? head(c + 1) : 0;
-        const real hs = has_s ? head(c - sj) : 0;
-        const real hn = has_n ? head(c + sj) : 0;
-        const real ht = has_t ? head(c - sk) : 0;
-        const real hb = has_b ? head(c + sk) : 0;
-
-        // 8. Water flux per unit area: the mean of the two face fluxes, or the one inner face
-        // of a boundary block; each face flux is taken over the neighbour's cross-section.
-        real vwx = 0;
-        if (has_w) vwx = f(vwx + (double(dpw) - hw) * s.TLWW[c] / s.DY[c - 1] / s.DZ[c - 1] / 2.0);
-        if (has_e) vwx = f(vwx - (double(dpe) - he) * s.TLWE[c] / s.DY[c + 1] / s.DZ[c + 1] / 2.0);
-        if (i == 1 || i == s.NX) vwx = f(double(vwx) * 2.0);
-        real vwy = 0;
-        if (has_s)
-          vwy = f(vwy + (double(dps) - hs) * s.TLWS[c] / s.DX[c - sj] / s.DZ[c - sj] / 2.0);
-        if (has_n)
-          vwy = f(vwy - (double(dpn) - hn) * s.TLWN[c] / s.DX[c + sj] / s.DZ[c + sj] / 2.0);
-        if (j == 1 || j == s.NY) vwy = f(double(vwy) * 2.0);
-        real vwz = 0;
-        if (has_t)
-          vwz = f(vwz + (double(dpt) - ht) * s.TLWT[c] / s.DY[c - sk] / s.DX[c - sk] / 2.0);
-        if (has_b)
-          vwz = f(vwz - (double(dpb) - hb) * s.TLWB[c] / s.DY[c + sk] / s.DX[c + sk] / 2.0);
-        if (k == 1 || k == s.NZ) vwz = f(double(vwz) * 2.0);
-        s.VWX[c] = vwx;
-        s.VWY[c] = vwy;
-        s.VWZ[c] = vwz;
-
-        // 9. Update listing values, with the start-of-step VP and factors still in place.
-        SweepListing::UpdateBlock& cap = listing.blocks[listing.swept_blocks];
-        if (listing.update_listing || listing.compressibility_listing) {
-          cap.i = i;
-          cap.j = j;
-          cap.k = k;
-        }
-        if (listing.update_listing) {
-          const double sgold = s.SGOLD[c];
-          const real o_new = f(double(so) * vpn / bon), o_old = f(soold * vp / bob);
-          const real w_new = f(double(sw) * vpn / bwn), w_old = f(double(vp) * swold / bwb);
-          const real g_new = f(double(sg) * vpn / bgn), g_old = f(sgold * vp / bgb);
-          cap.records[0] = {pn, so, s.SOOLD[c], sw, s.SWOLD[c], sg, s.SGOLD[c], vpn};
-          cap.records[1] = {s.GO[c], s.QOB[c], s.GW[c], s.QWB[c]};
-          cap.records[2] = {fo, fw, s.DELT};
-          cap.records[3] = {o_new, o_old, f(double(o_new) - o_old)};
-          cap.records[4] = {w_new, w_old, f(double(w_new) - w_old)};
-          cap.records[5] = {g_new, g_old, f(double(g_new) - g_old), s.GG[c], s.QGB[c]};
-        }
-
-        // 10-11. New pore volume and factors; the block joins the fluids-in-place sums.
-        s.VP[c] = vpn;
-        s.BOB[c] = bon;
-        s.BWB[c] = bwn;
-        s.BGB[c] = bgn;
-        add_block_to_sums(s, c, pr.RSO, pr.RSW);
-
-        // 12. Total compressibility at the new pressure (rock compressibility there too) with
-        // the new saturations.
-        s.CT[c] = block_total_compressibility(s, c, pr);
-
-        // 13. Compressibility line of a block-property listing step.
-        if (listing.compressibility_listing)
-          cap.compressibility = {pr.CR, pr.co, pr.RSO, pr.cw, pr.RSW, pr.cg};
-        ++listing.swept_blocks;
+        const BlockBalance bal = balance_block(s, b, sweep, pr);
+        write_water_fluxes(s, axes, b, sweep, bal.dp, bal.sw);
+        capture_listing(s, b, pr, bal);
+        add_block_to_books(s, c, pr, bal, vptot);
       }
     }
   s.VPTOT = vptot;
@@ -293,7 +396,7 @@ void track_bubble_points(Domain& s) {
         if (so == 0) continue;
         // The solution ratio the oil would have with all the free gas dissolved, and the
         // bubble point of that ratio by the inverse look-up of the oil table.
-        const real rt = f(double(sg) * bo / (double(so) * bg) + rs);
+        const real rt = to_real(double(sg) * double(bo) / (double(so) * double(bg)) + double(rs));
         interpolate_at(locate_in_table(axes.oil_rso, rt), o.RSO.data(), o.P.data(), s.PBUB[c]);
       }
     }

@@ -10,14 +10,14 @@ namespace quelm::inline QUELM_PRECISION_NS {
 void choose_step_size(Domain& s) {
   const double dsmax = s.DSMAX, dpmax = s.DPMAX;
   const double dschg = s.DSCHG, dpchg = s.DPCHG;
-  if (dsmax > dschg && dpmax > dpchg) s.DELT = static_cast<real>(double(s.DELT) * s.DTINC);
+  if (dsmax > dschg && dpmax > dpchg) s.DELT = to_real(double(s.DELT) * double(s.DTINC));
   // A change exactly at its maximum (the other not above) neither grows nor shrinks the step.
-  if (dsmax < dschg || dpmax < dpchg) s.DELT = static_cast<real>(double(s.DTDEC) * s.DELT);
+  if (dsmax < dschg || dpmax < dpchg) s.DELT = to_real(double(s.DTDEC) * double(s.DELT));
   if (s.DELT < s.DTMIN) s.DELT = s.DTMIN;
   // The upper bound comes last, so DTMIN > DTMAX ends with DTMAX.
   if (s.DELT > s.DTMAX) s.DELT = s.DTMAX;
   if (double(s.TIME) + double(s.DELT) > double(s.TCHANGE))
-    s.DELT = static_cast<real>(double(s.TCHANGE) - double(s.TIME));
+    s.DELT = to_real(double(s.TCHANGE) - double(s.TIME));
 }
 
 void measure_step_changes(Domain& s) {
@@ -28,7 +28,7 @@ void measure_step_changes(Domain& s) {
   auto keep = [](real& kept, double& magnitude, real now, real old) {
     const double change = double(now) - double(old);
     if (std::fabs(change) > magnitude) {
-      kept = static_cast<real>(change);
+      kept = to_real(change);
       magnitude = std::fabs(double(kept));
     }
   };
@@ -54,7 +54,7 @@ bool accept_or_repeat(Domain& s) {
   if (s.DELT <= s.DTMIN) return true;
   if (s.DTDEC >= 1) return true;
   // A DTDEC just below 1 can round DTDEC x DELT back to DELT: that step cannot shrink either.
-  const real reduced = static_cast<real>(double(s.DTDEC) * s.DELT);
+  const real reduced = to_real(double(s.DTDEC) * double(s.DELT));
   if (!(reduced < s.DELT)) return true;
   s.NREPEAT += 1;
   s.DELT = reduced;
@@ -62,8 +62,8 @@ bool accept_or_repeat(Domain& s) {
   // Clip to the data-period change only when it still lies ahead: a first period of zero
   // length has TCHANGE = TIME and would otherwise leave a zero step.
   if (s.TCHANGE > s.TIME && double(s.TIME) + double(s.DELT) > double(s.TCHANGE))
-    s.DELT = static_cast<real>(double(s.TCHANGE) - double(s.TIME));
-  s.TEND = static_cast<real>(double(s.TIME) + double(s.DELT));
+    s.DELT = to_real(double(s.TCHANGE) - double(s.TIME));
+  s.TEND = to_real(double(s.TIME) + double(s.DELT));
   return false;
 }
 

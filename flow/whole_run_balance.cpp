@@ -16,11 +16,11 @@ void open_whole_run_books(Domain& s) {
 
 void add_step_to_whole_run_books(Domain& s) {
   WholeRunBooks& w = s.books;
-  w.oil_produced += s.DNP;
-  w.water_produced += s.DWP;
-  w.water_injected += s.DWI;
-  w.gas_produced += s.DGP;
-  w.gas_injected -= s.DGI;  // DGI is negative: injected and microbial gas
+  w.oil_produced += double(s.DNP);
+  w.water_produced += double(s.DWP);
+  w.water_injected += double(s.DWI);
+  w.gas_produced += double(s.DGP);
+  w.gas_injected -= double(s.DGI);  // DGI is negative: injected and microbial gas
 }
 
 std::array<PhaseBalance, 3> whole_run_balance(const Domain& s) {

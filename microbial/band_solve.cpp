@@ -132,7 +132,7 @@ void band_crout_fixed(TransportArrays& w, int n) {
         real sum = 0;
 #pragma GCC unroll 4
         for (int k = j - H; k <= i - 1; ++k) sum = sum + A(i, k) * A(k, j);
-        A(i, j) = static_cast<real>((double(A(i, j)) - double(sum)) / double(A(i, i)));
+        A(i, j) = to_real((double(A(i, j)) - double(sum)) / double(A(i, i)));
       }
       continue;
     }
@@ -150,11 +150,11 @@ void band_crout_fixed(TransportArrays& w, int n) {
       if (i != 1) {
         for (int k = std::max(j - H, 1); k <= i - 1; ++k) sum = sum + A(i, k) * A(k, j);
       }
-      A(i, j) = static_cast<real>((double(A(i, j)) - double(sum)) / double(A(i, i)));
+      A(i, j) = to_real((double(A(i, j)) - double(sum)) / double(A(i, i)));
     }
   }
 
-  w.Y[0] = static_cast<real>(double(w.R[0]) / double(A(1, 1)));
+  w.Y[0] = to_real(double(w.R[0]) / double(A(1, 1)));
   for (int i = 2; i <= n; ++i) {
     real sum = 0;
     if (i > H) {
@@ -163,7 +163,7 @@ void band_crout_fixed(TransportArrays& w, int n) {
     } else {
       for (int k = 1; k <= i - 1; ++k) sum = sum + A(i, k) * w.Y[k - 1];
     }
-    w.Y[i - 1] = static_cast<real>((double(w.R[i - 1]) - double(sum)) / double(A(i, i)));
+    w.Y[i - 1] = to_real((double(w.R[i - 1]) - double(sum)) / double(A(i, i)));
   }
 
   w.X[n - 1] = w.Y[n - 1];
@@ -206,15 +206,15 @@ void band_crout_solve(TransportArrays& w, int n, int bandwidth) {
       if (i != 1) {
         for (int k = std::max(j - h, 1); k <= i - 1; ++k) sum = sum + w.A(i, k) * w.A(k, j);
       }
-      w.A(i, j) = static_cast<real>((double(w.A(i, j)) - double(sum)) / double(w.A(i, i)));
+      w.A(i, j) = to_real((double(w.A(i, j)) - double(sum)) / double(w.A(i, i)));
     }
   }
 
-  w.Y[0] = static_cast<real>(double(w.R[0]) / double(w.A(1, 1)));
+  w.Y[0] = to_real(double(w.R[0]) / double(w.A(1, 1)));
   for (int i = 2; i <= n; ++i) {
     real sum = 0;
     for (int k = std::max(i - h, 1); k <= i - 1; ++k) sum = sum + w.A(i, k) * w.Y[k - 1];
-    w.Y[i - 1] = static_cast<real>((double(w.R[i - 1]) - double(sum)) / double(w.A(i, i)));
+    w.Y[i - 1] = to_real((double(w.R[i - 1]) - double(sum)) / double(w.A(i, i)));
   }
 
   w.X[n - 1] = w.Y[n - 1];

@@ -64,38 +64,34 @@ bool factor_incompletely(const System& m, double* inverse_pivot) {
   return true;
 }
 
-}  // namespace
-
-bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
-  TransportArrays& w = s.transport_arrays;
+// Gathers the equations MW..MR into the rows and right-hand side of the iterative solve. The
+// rows as the band placement sets them: the tests look at the number alone, so a coefficient of
+// an absent neighbour whose number falls inside the grid is kept (zero from the equation
+// builder).
+void gather_rows(TransportArrays& w, int nx, int ny, int nz) {
   const int n = nx * ny * nz;
   const int h = ny * nz;
-  w.iterations = 0;
-  if (nx < 1 || ny < 1 || nz < 1 || n > static_cast<int>(w.rows.size()) ||
-      static_cast<std::size_t>(n + 2 * h) > w.x.size())
-    return false;
-
-  // The rows as the band placement sets them: the tests look at the number alone, so a
-  // coefficient of an absent neighbour whose number falls inside the grid is kept (zero from the
-  // equation builder).
   const bool rows = ny != 1, layers = nz != 1;
   const real *mw = w.MW.v.data(), *me = w.ME.v.data(), *ms = w.MS.v.data(), *mn = w.MN.v.data(),
              *mt = w.MT.v.data(), *mb = w.MB.v.data(), *md = w.MD.v.data(), *mr = w.MR.v.data();
   for_each_unknown(w, nx, ny, nz, [&](int m, int b) {
     SevenPointRow& a = w.rows[m];
-    a.w = m - h >= 0 ? mw[b] : 0.0;
-    a.s = rows && m - nz >= 0 ? ms[b] : 0.0;
-    a.t = layers && m >= 1 ? mt[b] : 0.0;
-    a.d = md[b];
-    a.b = layers && m + 1 < n ? mb[b] : 0.0;
-    a.n = rows && m + nz < n ? mn[b] : 0.0;
-    a.e = m + h < n ? me[b] : 0.0;
-    w.rhs[m] = mr[b];
+    a.w = m - h >= 0 ? double(mw[b]) : 0.0;
+    a.s = rows && m - nz >= 0 ? double(ms[b]) : 0.0;
+    a.t = layers && m >= 1 ? double(mt[b]) : 0.0;
+    a.d = double(md[b]);
+    a.b = layers && m + 1 < n ? double(mb[b]) : 0.0;
+    a.n = rows && m + nz < n ? double(mn[b]) : 0.0;
+    a.e = m + h < n ? double(me[b]) : 0.0;
+    w.rhs[m] = double(mr[b]);
   });
+}
 
-  const System sys{w.rows.data(), n, nz, h};
-  if (!factor_incompletely(sys, w.inverse_pivot.data())) return false;
-
+// BiCGSTAB preconditioned by the incomplete factors, from x = 0, restarted from the true
+// residual whenever the recurred one has converged, into the work area's x; false when it
+// breaks down, stalls or reaches the iteration limit.
+bool iterate(const System& sys, TransportArrays& w) {
+  const int n = sys.n, h = sys.h;
   double* const x = w.x.data() + h;
   double* const phat = w.phat.data() + h;
   double* const shat = w.shat.data() + h;
@@ -109,7 +105,6 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
   if (!std::isfinite(bnorm)) return false;
   const double target = kTolerance * bnorm;
 
-  // Restarted from the true residual whenever the recurred one has converged.
   for (int i = 0; i < n; ++i) x[i] = 0;
   for (int i = 0; i < n; ++i) r[i] = rhs[i];
   double rnorm = bnorm;
@@ -167,9 +162,28 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
     if (!(std::sqrt(rr) <= 0.5 * rnorm)) return false;
     rnorm = std::sqrt(rr);
   }
+  return true;
+}
 
+}  // namespace
+
+bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
+  TransportArrays& w = s.transport_arrays;
+  const int n = nx * ny * nz;
+  const int h = ny * nz;
+  w.iterations = 0;
+  if (nx < 1 || ny < 1 || nz < 1 || n > static_cast<int>(w.rows.size()) ||
+      static_cast<std::size_t>(n + 2 * h) > w.x.size())
+    return false;
+
+  gather_rows(w, nx, ny, nz);
+  const System sys{w.rows.data(), n, nz, h};
+  if (!factor_incompletely(sys, w.inverse_pivot.data())) return false;
+  if (!iterate(sys, w)) return false;
+
+  const double* const x = w.x.data() + h;
   real* const mx = w.MX.v.data();
-  for_each_unknown(w, nx, ny, nz, [&](int m, int b) { mx[b] = static_cast<real>(x[m]); });
+  for_each_unknown(w, nx, ny, nz, [&](int m, int b) { mx[b] = to_real(x[m]); });
   return true;
 }
 

@@ -40,9 +40,4 @@ void for_each_unknown(const TransportArrays& w, int nx, int ny, int nz, Fn fn) {
     }
 }
 
-// Slot of block (I, J, K) in the per-block memos of the microbial work area.
-inline int memo_index(const Domain& s, int i, int j, int k) {
-  return s.C.index(i, j, k);
-}
-
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -88,6 +88,8 @@ std::string layouts_json() {
       j.value(formats::layer_header().text());
     else
       j.null();
+    j.member("label", std::string_view(m.label));
+    j.member("unit", std::string_view(m.unit));
     j.close('}');
   }
   j.close(']');

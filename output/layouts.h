@@ -44,6 +44,8 @@ inline constexpr int kSummaryLineValues = 13;
 // One array map of the printed report, in the order the report prints them.
 struct MapLayout {
   const char* name;
+  const char* label;  // what the map holds, in words
+  const char* unit;   // of its values
   std::string_view heading, row;
   bool layer_headers;  // a "K =" header before each layer
 };

@@ -32,9 +32,12 @@ real change(real now, real before) {
   return static_cast<real>(double(now) - double(before));
 }
 
-// One map: its heading, the per-layer header or not, the row format and where a row starts.
+// One map: what it holds and in what unit, its heading, the per-layer header or not, the row
+// format and where a row starts.
 struct MapDescriptor {
   const char* name;  // the array's name, as the toolkit knows the map
+  const char* label;
+  const char* unit;
   const Format& heading;
   const Format& row;
   bool layer_headers;
@@ -93,11 +96,21 @@ const Format kGasHeading{"(/,/,T15,'*********  GAS SATURATION  *********',/)"};
 const Format kBubbleHeading{"(/,/,T15,'***** BUBBLE POINT PRESSURE DISTRIBUTION *****',/)"};
 
 const StateMap kStateMaps[] = {
-    {{"P", kPressureHeading, kPressureRow, true, pressure_row}, &Domain::PRINT_P, true},
-    {{"SO", kOilHeading, kSaturationRow, true, oil_row}, &Domain::PRINT_SO, true},
-    {{"SW", kWaterHeading, kSaturationRow, true, water_row}, &Domain::PRINT_SW, true},
-    {{"SG", kGasHeading, kSaturationRow, true, gas_row}, &Domain::PRINT_SG, true},
-    {{"PBUB", kBubbleHeading, kPressureRow, true, bubble_row}, &Domain::PRINT_PBUB, false},
+    {{"P", "pressure", "psia", kPressureHeading, kPressureRow, true, pressure_row},
+     &Domain::PRINT_P,
+     true},
+    {{"SO", "oil saturation", "fraction", kOilHeading, kSaturationRow, true, oil_row},
+     &Domain::PRINT_SO,
+     true},
+    {{"SW", "water saturation", "fraction", kWaterHeading, kSaturationRow, true, water_row},
+     &Domain::PRINT_SW,
+     true},
+    {{"SG", "gas saturation", "fraction", kGasHeading, kSaturationRow, true, gas_row},
+     &Domain::PRINT_SG,
+     true},
+    {{"PBUB", "bubble-point pressure", "psia", kBubbleHeading, kPressureRow, true, bubble_row},
+     &Domain::PRINT_PBUB,
+     false},
 };
 
 const Format kConcentrationRow{"(1X,11F11.3)"};
@@ -108,9 +121,11 @@ const Format kPhiredRow{"(1X,11F11.4)"};
 
 // Concentration maps carry no layer headers: the layers of a component follow one another.
 const MapDescriptor kConcentrationMaps[] = {
-    {"CNUT", kNutrientHeading, kConcentrationRow, false, nutrient_row},
-    {"CMIC", kMicrobeHeading, kConcentrationRow, false, microbe_row},
-    {"PHIRED", kPhiredHeading, kPhiredRow, false, phired_row},
+    {"CNUT", "nutrient concentration", "mg/ml", kNutrientHeading, kConcentrationRow, false,
+     nutrient_row},
+    {"CMIC", "microbe concentration", "mg/ml", kMicrobeHeading, kConcentrationRow, false,
+     microbe_row},
+    {"PHIRED", "porosity reduction", "fraction", kPhiredHeading, kPhiredRow, false, phired_row},
 };
 
 void write_summary_block(Domain& s, int n, real step, OutputUnit& report) {
@@ -163,9 +178,10 @@ void print_report(Domain& s, int n, real step, OutputUnit& report) {
 std::vector<MapLayout> report_map_layouts() {
   std::vector<MapLayout> out;
   for (const StateMap& m : kStateMaps)
-    out.push_back({m.map.name, m.map.heading.text(), m.map.row.text(), m.map.layer_headers});
+    out.push_back({m.map.name, m.map.label, m.map.unit, m.map.heading.text(), m.map.row.text(),
+                   m.map.layer_headers});
   for (const MapDescriptor& m : kConcentrationMaps)
-    out.push_back({m.name, m.heading.text(), m.row.text(), m.layer_headers});
+    out.push_back({m.name, m.label, m.unit, m.heading.text(), m.row.text(), m.layer_headers});
   return out;
 }
 

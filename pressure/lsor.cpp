@@ -12,32 +12,13 @@ namespace {
 constexpr int kLine = kMaxNX;  // one x-line of blocks
 }  // namespace
 
-int solve_tridiagonal(int n, const real* a, const real* d, const real* c, const real* r, real* x) {
-  if (n < 1 || n > kLine) throw std::logic_error("solve_tridiagonal: line length out of range");
-  real w[kLine], g[kLine], q[kLine];
-  // Elimination without pivoting; a zero pivot is reported before it would divide.
-  w[0] = d[0];
-  if (w[0] == 0) return 1;
-  g[0] = static_cast<real>(double(r[0]) / double(d[0]));
-  for (int i = 0; i < n - 1; ++i) {
-    q[i] = static_cast<real>(double(c[i]) / double(w[i]));
-    w[i + 1] = static_cast<real>(double(d[i + 1]) - double(a[i + 1]) * double(q[i]));
-    if (w[i + 1] == 0) return i + 2;
-  }
-  for (int i = 1; i < n; ++i)
-    g[i] = static_cast<real>((double(r[i]) - double(a[i]) * double(g[i - 1])) / double(w[i]));
-  x[n - 1] = g[n - 1];
-  for (int i = n - 2; i >= 0; --i)
-    x[i] = static_cast<real>(double(g[i]) - double(q[i]) * double(x[i + 1]));
-  return 0;
-}
-
 int factor_tridiagonal(int n, const real* a, const real* d, const real* c, real* w, real* q) {
+  // A zero pivot is reported before it would divide.
   w[0] = d[0];
   if (w[0] == real(0.0)) return 1;
   for (int i = 0; i < n - 1; ++i) {
-    q[i] = static_cast<real>(double(c[i]) / double(w[i]));
-    w[i + 1] = static_cast<real>(double(d[i + 1]) - double(a[i + 1]) * double(q[i]));
+    q[i] = to_real(double(c[i]) / double(w[i]));
+    w[i + 1] = to_real(double(d[i + 1]) - double(a[i + 1]) * double(q[i]));
     if (w[i + 1] == real(0.0)) return i + 2;
   }
   return 0;
@@ -47,12 +28,11 @@ void solve_factored_tridiagonal(int n, const real* a, const real* w, const real*
                                 real* x) {
   real g[kLine];
   // w[0] is the first diagonal itself.
-  g[0] = static_cast<real>(double(r[0]) / double(w[0]));
+  g[0] = to_real(double(r[0]) / double(w[0]));
   for (int i = 1; i < n; ++i)
-    g[i] = static_cast<real>((double(r[i]) - double(a[i]) * double(g[i - 1])) / double(w[i]));
+    g[i] = to_real((double(r[i]) - double(a[i]) * double(g[i - 1])) / double(w[i]));
   x[n - 1] = g[n - 1];
-  for (int i = n - 2; i >= 0; --i)
-    x[i] = static_cast<real>(double(g[i]) - double(q[i]) * double(x[i + 1]));
+  for (int i = n - 2; i >= 0; --i) x[i] = to_real(double(g[i]) - double(q[i]) * double(x[i + 1]));
 }
 
 namespace {
@@ -63,11 +43,11 @@ namespace {
 void reestimate_omega(Domain& s, real dmax, real dmax_prev, real theta_prev, real& theta,
                       real& rho1) {
   if (s.TOL1 == 0 || dmax_prev == 0) return;
-  theta = static_cast<real>(double(dmax) / double(dmax_prev));
+  theta = to_real(double(dmax) / double(dmax_prev));
   if (theta != 0 && std::fabs(double(theta) - double(theta_prev)) <= double(s.TOL1)) {
     const double om = s.OMEGA, th = theta;
-    rho1 = static_cast<real>(((om - 1.0 + th) * (th + (om - 1.0))) / ((om * om) * th));
-    if (rho1 < 1) s.OMEGA = static_cast<real>(2.0 / (std::sqrt(1.0 - double(rho1)) + 1.0));
+    rho1 = to_real(((om - 1.0 + th) * (th + (om - 1.0))) / ((om * om) * th));
+    if (rho1 < 1) s.OMEGA = to_real(2.0 / (std::sqrt(1.0 - double(rho1)) + 1.0));
   }
 }
 
@@ -90,16 +70,16 @@ real pressure_residual(const Domain& s) {
         const double change = std::fabs(s.E[c] != 0 ? r / double(s.E[c]) : r);
         if (change > largest) largest = change;
       }
-  return static_cast<real>(largest);
+  return to_real(largest);
 }
 
 // The new pressure of a block from its old one and the line's or slice's solution x: weight
 // w = 1 - OMEGA on the old, OMEGA on x; DMAX is the largest change of the iteration.
 inline void relax(real& p, real w, double omega, double x, real& dmax) {
   const real pold = p;
-  const real pl = static_cast<real>(double(pold) * double(w) + omega * x);
+  const real pl = to_real(double(pold) * double(w) + omega * x);
   p = pl;
-  const real change = static_cast<real>(std::fabs(double(pl) - double(pold)));
+  const real change = to_real(std::fabs(double(pl) - double(pold)));
   if (change > dmax) dmax = change;
 }
 
@@ -112,7 +92,7 @@ LsorOutcome over_relax(Domain& s, bool exact, Sweep sweep) {
   int iter = 0;
   real dmax = 1, rho1 = 0, theta = 0;
   for (;;) {
-    const real w = static_cast<real>(1.0 - double(s.OMEGA));
+    const real w = to_real(1.0 - double(s.OMEGA));
     const real dmax_prev = dmax;
     const real theta_prev = theta;
     if (iter >= s.MITR) return {iter, dmax, theta, rho1, false};
@@ -146,11 +126,11 @@ LsorOutcome solve_by_lines(Domain& s, int n) {
           const long c = c0 + l;
           rhs[l] = s.B[c];
           if (s.NY != 1)
-            rhs[l] = static_cast<real>(double(rhs[l]) - double(p[l + south]) * double(s.AS[c]) -
-                                       double(p[l + north]) * double(s.AN[c]));
+            rhs[l] = to_real(double(rhs[l]) - double(p[l + south]) * double(s.AS[c]) -
+                             double(p[l + north]) * double(s.AN[c]));
           if (s.NZ != 1)
-            rhs[l] = static_cast<real>(double(rhs[l]) - double(s.AT[c]) * double(p[l + top]) -
-                                       double(p[l + bottom]) * double(s.AB[c]));
+            rhs[l] = to_real(double(rhs[l]) - double(s.AT[c]) * double(p[l + top]) -
+                             double(p[l + bottom]) * double(s.AB[c]));
         }
         // The line's elimination is formed once per solve, on the first iteration.
         real* const lw = s.pressure_arrays.line_w.data() + c0;
@@ -304,7 +284,7 @@ LsorOutcome solve_by_slices(Domain& s, int n) {
         real* const p = s.P.v.data() + sh.index(1, j, k + 1);
         const double* const xk = x + k;
         if (ny == 1) {
-          for (int i = 0; i < nx; ++i) p[i] = static_cast<real>(xk[i * nz]);
+          for (int i = 0; i < nx; ++i) p[i] = to_real(xk[i * nz]);
           continue;
         }
         for (int i = 0; i < nx; ++i) relax(p[i], w, omega, xk[i * nz], dmax);

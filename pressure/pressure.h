@@ -32,15 +32,13 @@ LsorOutcome solve_pressure_lsor(Domain& s, int n);
 void write_lsor_message(const Domain& s, const LsorOutcome& outcome, int n,
                         recordio::OutputUnit& report);
 
-// A(i) x(i-1) + d(i) x(i) + c(i) x(i+1) = r(i), i = 1..n (arrays 0-based here: a[0] and
-// c[n-1] are not referenced; 1 <= n <= kMaxNX). Returns 0, or the 1-based row of the first zero
-// pivot, in which case x is not written.
-int solve_tridiagonal(int n, const real* a, const real* d, const real* c, const real* r, real* x);
-// The elimination of solve_tridiagonal alone: pivots w and ratios q of the line; returns the
-// same zero-pivot row, or 0.
+// The elimination without pivoting of the tridiagonal system of one x line,
+// a(i) x(i-1) + d(i) x(i) + c(i) x(i+1) = r(i), i = 1..n (arrays 0-based here: a[0] and c[n-1]
+// are not referenced; 1 <= n <= kMaxNX): pivots w and ratios q of the line. Returns 0, or the
+// 1-based row of the first zero pivot, before it would divide.
 int factor_tridiagonal(int n, const real* a, const real* d, const real* c, real* w, real* q);
-// The substitutions of solve_tridiagonal with the elimination of factor_tridiagonal: the same
-// solution, bit for bit.
+// The substitutions with the elimination of factor_tridiagonal: the line's solution x for the
+// right-hand side r. The elimination is formed once and serves every right-hand side.
 void solve_factored_tridiagonal(int n, const real* a, const real* w, const real* q, const real* r,
                                 real* x);
 

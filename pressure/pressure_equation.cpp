@@ -59,11 +59,11 @@ void evaluate_face_term_properties(const Domain& s, const TableAxes& axes, long 
   const SweptProperties* const swept_w = swept_water(s, c, p);
   const SweptProperties* const swept_g = swept_gas(s, c, p);
   // The look-ups work in reals; one that finds no table leaves the value the block had.
-  real rso = static_cast<real>(b.RSO), muo = static_cast<real>(b.MUO);
-  real rsw = static_cast<real>(b.RSW), muw = static_cast<real>(b.MUW);
-  real mug = static_cast<real>(b.MUG), pcow = static_cast<real>(b.PCOW);
-  real pcgo = static_cast<real>(b.PCGO), kro = static_cast<real>(b.KRO);
-  real krw = static_cast<real>(b.KRW), krg = static_cast<real>(b.KRG);
+  real rso = to_real(b.RSO), muo = to_real(b.MUO);
+  real rsw = to_real(b.RSW), muw = to_real(b.MUW);
+  real mug = to_real(b.MUG), pcow = to_real(b.PCOW);
+  real pcgo = to_real(b.PCGO), kro = to_real(b.KRO);
+  real krw = to_real(b.KRW), krg = to_real(b.KRG);
   // One scan per abscissa and argument serves every column read there.
   if (swept_o) {
     rso = swept_o->RSO;
@@ -108,13 +108,13 @@ void evaluate_face_term_properties(const Domain& s, const TableAxes& axes, long 
   b.KRO = kro;
   b.KRW = krw;
   b.KRG = krg;
-  b.RHOOB = static_cast<real>((double(s.RHOG) * double(rso) + double(s.RHOO)) / double(s.BOB[c]));
+  b.RHOOB = to_real((double(s.RHOG) * double(rso) + double(s.RHOO)) / double(s.BOB[c]));
   // The sweep's water density used the same RSW and BW.
   if (swept_w && same_bits(s.BWB[c], swept_w->BW))
     b.RHOWB = s.sweep_cache.water_density[c];
   else
-    b.RHOWB = static_cast<real>((double(s.RHOG) * double(rsw) + double(s.RHOW)) / double(s.BWB[c]));
-  b.RHOGB = static_cast<real>(double(s.RHOG) / double(s.BGB[c]));
+    b.RHOWB = to_real((double(s.RHOG) * double(rsw) + double(s.RHOW)) / double(s.BWB[c]));
+  b.RHOGB = to_real(double(s.RHOG) / double(s.BGB[c]));
 }
 
 bool present(const Domain& s, int i, int j, int k) {
@@ -145,40 +145,37 @@ void assemble_block(Domain& s, real grav, int i, int j, int k, long c) {
     if (present(s, ni, nj, nk)) {
       const long n = c + step[f];
       const FaceTermProperties& pn = work.props[n];
-      const real gamma = static_cast<real>(-(double(s.ELEV[n]) - double(s.ELEV[c])) * double(grav));
-      const real ho = static_cast<real>((double(pn.RHOOB) + double(pc.RHOOB)) * gamma);
-      const real hw = static_cast<real>((double(pn.RHOWB) + double(pc.RHOWB)) * gamma +
-                                        double(pc.PCOW) - double(pn.PCOW));
-      const real hg = static_cast<real>((double(pn.RHOGB) + double(pc.RHOGB)) * gamma +
-                                        double(pn.PCGO) - double(pc.PCGO));
-      const real dp = static_cast<real>(double(s.P[n]) - double(s.P[c]));
-      const real dphio = static_cast<real>(double(dp) + double(ho));
-      const real dphiw = static_cast<real>(double(dp) + double(hw));
-      const real dphig = static_cast<real>(double(dp) + double(hg));
+      const real gamma = to_real(-(double(s.ELEV[n]) - double(s.ELEV[c])) * double(grav));
+      const real ho = to_real((double(pn.RHOOB) + double(pc.RHOOB)) * double(gamma));
+      const real hw = to_real((double(pn.RHOWB) + double(pc.RHOWB)) * double(gamma) +
+                              double(pc.PCOW) - double(pn.PCOW));
+      const real hg = to_real((double(pn.RHOGB) + double(pc.RHOGB)) * double(gamma) +
+                              double(pn.PCGO) - double(pc.PCGO));
+      const real dp = to_real(double(s.P[n]) - double(s.P[c]));
+      const real dphio = to_real(double(dp) + double(ho));
+      const real dphiw = to_real(double(dp) + double(hw));
+      const real dphig = to_real(double(dp) + double(hg));
       // Upstream per phase; a zero potential difference takes the neighbour.
       const double kro = dphio >= 0 ? pn.KRO : pc.KRO;
       const double krw = dphiw >= 0 ? pn.KRW : pc.KRW;
       const double krg = dphig >= 0 ? pn.KRG : pc.KRG;
       const double bobn = s.BOB[n], bwbn = s.BWB[n], bgbn = s.BGB[n];
-      const real lamo =
-          static_cast<real>(kro * 4.0 / ((bobn + bob) * (double(pc.MUO) + double(pn.MUO))));
-      const real lamw =
-          static_cast<real>(krw * 4.0 / ((bwbn + bwb) * (double(pn.MUW) + double(pc.MUW))));
-      const real lamg =
-          static_cast<real>(krg * 4.0 / ((bgbn + bgb) * (double(pc.MUG) + double(pn.MUG))));
+      const real lamo = to_real(kro * 4.0 / ((bobn + bob) * (double(pc.MUO) + double(pn.MUO))));
+      const real lamw = to_real(krw * 4.0 / ((bwbn + bwb) * (double(pn.MUW) + double(pc.MUW))));
+      const real lamg = to_real(krg * 4.0 / ((bgbn + bgb) * (double(pc.MUG) + double(pn.MUG))));
       const double t = face_transmissibility(s, f, c, tx, ty);
-      tlo = static_cast<real>(t * lamo);
-      tlw = static_cast<real>(t * lamw);
-      const real tlg = static_cast<real>(t * lamg);
-      const real rsof = static_cast<real>((double(pc.RSO) + double(pn.RSO)) * 0.5);
-      const real rswf = static_cast<real>((double(pc.RSW) + double(pn.RSW)) * 0.5);
+      tlo = to_real(t * double(lamo));
+      tlw = to_real(t * double(lamw));
+      const real tlg = to_real(t * double(lamg));
+      const real rsof = to_real((double(pc.RSO) + double(pn.RSO)) * 0.5);
+      const real rswf = to_real((double(pc.RSW) + double(pn.RSW)) * 0.5);
       go += double(tlo) * double(ho);
       gw += double(tlw) * double(hw);
       gg += double(tlg) * double(hg) + double(rsof) * double(tlo) * double(ho) +
             double(rswf) * double(tlw) * double(hw);
-      a = static_cast<real>(double(tlw) * (((double(pn.RSW) - double(pc.RSW)) * bgb) * 0.5 + bwb) +
-                            double(tlo) * (((double(pn.RSO) - double(pc.RSO)) * bgb) * 0.5 + bob) +
-                            double(tlg) * bgb);
+      a = to_real(double(tlw) * (((double(pn.RSW) - double(pc.RSW)) * bgb) * 0.5 + bwb) +
+                  double(tlo) * (((double(pn.RSO) - double(pc.RSO)) * bgb) * 0.5 + bob) +
+                  double(tlg) * bgb);
       if (cap) {
         cap->lamo[f] = lamo;
         cap->lamw[f] = lamw;
@@ -192,13 +189,12 @@ void assemble_block(Domain& s, real grav, int i, int j, int k, long c) {
     (s.*fd.tlo)[c] = tlo;
     (s.*fd.tlw)[c] = tlw;
   }
-  s.GO[c] = static_cast<real>(go);
-  s.GW[c] = static_cast<real>(gw);
-  s.GG[c] = static_cast<real>(gg);
-  s.RHSQ[c] =
-      static_cast<real>((bob - bgb * double(pc.RSO)) * (double(s.QOB[c]) - double(s.GO[c])) +
-                        (bwb - bgb * double(pc.RSW)) * (double(s.QWB[c]) - double(s.GW[c])) +
-                        bgb * (double(s.QGB[c]) - double(s.GG[c])));
+  s.GO[c] = to_real(go);
+  s.GW[c] = to_real(gw);
+  s.GG[c] = to_real(gg);
+  s.RHSQ[c] = to_real((bob - bgb * double(pc.RSO)) * (double(s.QOB[c]) - double(s.GO[c])) +
+                      (bwb - bgb * double(pc.RSW)) * (double(s.QWB[c]) - double(s.GW[c])) +
+                      bgb * (double(s.QGB[c]) - double(s.GG[c])));
 }
 
 }  // namespace
@@ -224,12 +220,12 @@ void assemble_pressure_equation(Domain& s, real rdelt, real grav) {
     for (int j = 1; j <= s.NY; ++j) {
       const long c0 = sh.index(1, j, k);
       for (long c = c0; c < c0 + s.NX; ++c) {
-        const real asum = static_cast<real>(double(s.AS[c]) + double(s.AN[c]) + double(s.AT[c]) +
-                                            double(s.AW[c]) + double(s.AE[c]) + double(s.AB[c]));
-        const real acc = static_cast<real>(double(s.CT[c]) * double(s.VP[c]) * double(rdelt));
-        s.E[c] = static_cast<real>(-double(asum) - double(acc));
+        const real asum = to_real(double(s.AS[c]) + double(s.AN[c]) + double(s.AT[c]) +
+                                  double(s.AW[c]) + double(s.AE[c]) + double(s.AB[c]));
+        const real acc = to_real(double(s.CT[c]) * double(s.VP[c]) * double(rdelt));
+        s.E[c] = to_real(-double(asum) - double(acc));
         // P still holds the start-of-step pressures here.
-        s.B[c] = static_cast<real>(double(s.RHSQ[c]) - double(s.P[c]) * double(acc));
+        s.B[c] = to_real(double(s.RHSQ[c]) - double(s.P[c]) * double(acc));
       }
     }
 }

@@ -39,11 +39,9 @@ void write_mobility_listing(const Domain& s, recordio::OutputUnit& report) {
         write_block_record(report, i, j, k, f.lamo);
         write_block_record(report, i, j, k, f.lamw);
         write_block_record(report, i, j, k, f.lamg);
-        const auto tlo =
-            faces_then(f.tlo, std::array<real, 2>{s.BOB(i, j, k), static_cast<real>(p.RSO)});
+        const auto tlo = faces_then(f.tlo, std::array<real, 2>{s.BOB(i, j, k), to_real(p.RSO)});
         write_block_record(report, i, j, k, tlo);
-        const auto tlw =
-            faces_then(f.tlw, std::array<real, 2>{s.BWB(i, j, k), static_cast<real>(p.RSW)});
+        const auto tlw = faces_then(f.tlw, std::array<real, 2>{s.BWB(i, j, k), to_real(p.RSW)});
         write_block_record(report, i, j, k, tlw);
         const auto tlg = faces_then(f.tlg, std::array<real, 1>{s.BGB(i, j, k)});
         write_block_record(report, i, j, k, tlg);

@@ -12,7 +12,7 @@ namespace {
 
 // Distance from |p| to the next real above it, psi.
 double spacing_at(double p) {
-  const real a = static_cast<real>(std::fabs(p));
+  const real a = to_real(std::fabs(p));
   return double(std::nextafter(a, std::numeric_limits<real>::infinity())) - double(a);
 }
 

@@ -40,7 +40,7 @@ inline real bracket_value(const real* x, const real* y, int i, real v) {
   const double dy = double(y[i]) - double(y[i - 1]);
   const double dv = double(v) - double(x[i - 1]);
   const double dx = double(x[i]) - double(x[i - 1]);
-  return static_cast<real>((dy * dv) / dx + double(y[i - 1]));
+  return to_real((dy * dv) / dx + double(y[i - 1]));
 }
 
 // The parts of bracket_value that depend on the abscissa alone, for a point below the end.
@@ -85,7 +85,7 @@ inline void interpolate_at(const TablePoint& at, const real* x, const real* y, r
   }
   (void)x;
   const double dy = double(y[i]) - double(y[i - 1]);
-  result = static_cast<real>((dy * at.dv) / at.dx + double(y[i - 1]));
+  result = to_real((dy * at.dv) / at.dx + double(y[i - 1]));
 }
 
 // interpolate_at for several columns at one place: the place's cases are told apart once.
@@ -107,7 +107,7 @@ inline void interpolate_columns_at(const TablePoint& at, const real* const (&y)[
 #pragma GCC unroll 8
   for (int m = 0; m < N; ++m) {
     const double dy = double(y[m][i]) - double(y[m][i - 1]);
-    *result[m] = static_cast<real>((dy * at.dv) / at.dx + double(y[m][i - 1]));
+    *result[m] = to_real((dy * at.dv) / at.dx + double(y[m][i - 1]));
   }
 }
 
@@ -235,7 +235,7 @@ inline void interpolate_undersaturated_at(const UndersaturatedPoint& at, real sl
   // Undersaturated oil: table value at the bubble point, then a straight line of the given
   // slope, unbounded above. A bubble point at or beyond the table end takes the last value.
   const real yb = at.bubble_row < n ? bracket_value(x, y, at.bubble_row, at.pb) : y[n - 1];
-  result = static_cast<real>((double(at.at_v.v) - double(at.pb)) * double(slope) + double(yb));
+  result = to_real((double(at.at_v.v) - double(at.pb)) * double(slope) + double(yb));
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

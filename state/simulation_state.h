@@ -26,9 +26,11 @@ struct Domain;
 
 // Sizes every array and work area of the state for NX x NY x NZ blocks and kMaxWells wells,
 // all values zero (KFAC one); the memory estimate is state_bytes. Called once per run, when the
-// grid record has been read.
+// grid record has been read. Both read the one list of the state's arrays and their extents
+// (kStateArrays, state/state_sizing.cpp): an array added to the state is added there.
 void size_state(Domain& s, int nx, int ny, int nz);
-// Bytes the arrays and work areas of a grid of NX x NY x NZ blocks take.
+// Bytes the arrays and work areas of a grid of NX x NY x NZ blocks take: what size_state
+// allocates for it.
 double state_bytes(int nx, int ny, int nz);
 // Physical memory of the machine in bytes (the largest double where it cannot be told), or
 // the smaller cap set for testing (the fuzz harness keeps its grids small with it).

@@ -49,6 +49,10 @@ struct BlockDispersion {
 // one or two on the transport systems of the benchmark decks), so the iteration, with the band
 // as its fallback, solves the systems of wider bands.
 inline constexpr int kDirectMaxHalfBand = 4;
+// Whether the transport systems of half-bandwidth NY NZ are solved by the iteration.
+inline bool solved_iteratively(int half_band) {
+  return half_band > kDirectMaxHalfBand;
+}
 
 // The seven coefficients of one unknown of the transport system in the band numbering: its
 // neighbours at -NY NZ (I-1), -NZ (J-1), -1 (K-1), itself, +1, +NZ, +NY NZ.
@@ -57,8 +61,8 @@ struct SevenPointRow {
 };
 
 struct TransportArrays {
-  // Per block (memo_index): water speed, release and
-  // declogging factor, permeability reduction factor.
+  // Per block, by the block's index: the last powers raised for the water speed, the declogging
+  // factor and the permeability reduction factor.
   std::vector<PowMemo> speed_memo, release_memo, kfac_memo;
 
   // Per block, by the block's index: the nutrient build's dispersion terms, valid for the next
@@ -96,30 +100,13 @@ struct TransportArrays {
   int ny = 1;
   int nz = 1;
 
-  // Sizes every array for NX x NY x NZ blocks.
-  void resize(int nx, int sny, int snz) {
-    const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(sny) *
-                          static_cast<std::size_t>(snz);
-    speed_memo.assign(n, PowMemo{});
-    release_memo.assign(n, PowMemo{});
-    kfac_memo.assign(n, PowMemo{});
-    dispersion.assign(n, BlockDispersion{});
+  // Sets the band's sizes and the solves' counters for NX x NY x NZ blocks; the arrays are
+  // sized with the state's (size_state).
+  void set_grid(int nx, int sny, int snz) {
     dispersion_ready = false;
-    for (BlockArray3<real>* a : {&MW, &ME, &MS, &MN, &MT, &MB, &MD, &MR, &MX})
-      a->resize(nx, sny, snz);
-    unknowns = static_cast<int>(n);
+    unknowns = nx * sny * snz;
     half_band = sny * snz;
     band_row = 2 * half_band + 1;
-    band.assign(n * static_cast<std::size_t>(band_row), real(0.0));
-    R.assign(n, real(0.0));
-    Y.assign(n, real(0.0));
-    X.assign(n, real(0.0));
-    const bool iterative = half_band > kDirectMaxHalfBand;
-    const std::size_t padded = iterative ? n + 2 * static_cast<std::size_t>(half_band) : 0;
-    rows.assign(iterative ? n : 0, SevenPointRow{});
-    for (std::vector<double>* a : {&rhs, &inverse_pivot, &r, &rhat, &p, &v, &t})
-      a->assign(iterative ? n : 0, 0.0);
-    for (std::vector<double>* a : {&x, &phat, &shat}) a->assign(padded, 0.0);
     iteration_limit = 100;
     iterations = 0;
     band_fallbacks = 0;

@@ -3,6 +3,7 @@
 // water, SCF/day for gas; production positive.
 #include "properties/table_lookup.h"
 #include "state/sweep_lookup.h"
+#include "state/well_types.h"
 #include "wells/wells.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
@@ -64,39 +65,43 @@ struct Mobility {
     else
       interpolate_table(rf.SAT.data(), rf.KRW.data(), rf.n, s.SW(i, j, k), krw);
     interpolate_table(rf.SAT.data(), rf.KRG.data(), rf.n, s.SG(i, j, k), krg);
-    s.LAMW(w, k) = static_cast<real>(double(krw) / double(muw));
-    s.LAMO(w, k) = static_cast<real>(double(kro) / double(muo));
-    s.LAMG(w, k) = static_cast<real>(double(krg) / double(mug));
+    s.LAMW(w, k) = to_real(double(krw) / double(muw));
+    s.LAMO(w, k) = to_real(double(kro) / double(muo));
+    s.LAMG(w, k) = to_real(double(krg) / double(mug));
   }
 };
 
-// Rates of an explicit pressure-specified well from the start-of-step block pressure.
-void explicit_well_rates(Domain& s, int w, int i, int j, int k, const BlockPvt& f) {
-  const double lamo = s.LAMO(w, k), lamw = s.LAMW(w, k), lamg = s.LAMG(w, k);
-  const double pid = s.PID(w, k), kfac = s.KFAC(i, j, k);
-  const double p = s.P(i, j, k), bhfp = s.BHFP(w, k);
-  const double qgmic = s.QGMIC(i, j, k);
-  switch (s.WTYPE(w)) {
-    case -1: {
+// Rates of an explicit pressure-specified well from the start-of-step block pressure. Implicit
+// codes act after assembly; a code outside the table gets no rates.
+void explicit_well_rates(Domain& s, const WellTypeRow* type, int w, int i, int j, int k,
+                         const BlockPvt& pvt) {
+  if (type == nullptr || type->control != WellControl::pressure || type->implicit) return;
+  const double lamo = double(s.LAMO(w, k)), lamw = double(s.LAMW(w, k)),
+               lamg = double(s.LAMG(w, k));
+  const double pid = double(s.PID(w, k)), kfac = double(s.KFAC(i, j, k));
+  const double p = double(s.P(i, j, k)), bhfp = double(s.BHFP(w, k));
+  const double qgmic = double(s.QGMIC(i, j, k));
+  switch (type->service) {
+    case WellService::producer: {
       if (lamo != 0.0) {
-        real qob = to_real(lamo * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BO));
+        real qob = to_real(lamo * pid * kFt3PerBbl / kfac * (p - bhfp) / double(pvt.BO));
         if (bhfp >= p) qob = 0;
         s.QOB(i, j, k) = qob;
         // Water and gas follow the oil rate in the ratio of the phase mobilities.
-        const real qwb = to_real(double(qob) * lamw * double(f.BO) / (lamo * double(f.BW)));
+        const real qwb = to_real(double(qob) * lamw * double(pvt.BO) / (lamo * double(pvt.BW)));
         s.QWB(i, j, k) = qwb;
-        s.QGB(i, j, k) =
-            to_real((lamg * double(f.BO) / (lamo * double(f.BG)) + double(f.RSO)) * double(qob) +
-                    double(qwb) * double(f.RSW) + qgmic);
+        s.QGB(i, j, k) = to_real(
+            (lamg * double(pvt.BO) / (lamo * double(pvt.BG)) + double(pvt.RSO)) * double(qob) +
+            double(qwb) * double(pvt.RSW) + qgmic);
       } else {
         // No mobile oil (SO at residual): the ratio form is 0/0, so water and gas are taken
         // from their own mobilities.
         real qwb = 0;
         double qg = 0.0;
         if (bhfp < p) {
-          qwb = to_real(lamw * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BW));
-          qg = lamg * pid * kFt3PerBbl / kfac * (p - bhfp) / double(f.BG) +
-               double(qwb) * double(f.RSW);
+          qwb = to_real(lamw * pid * kFt3PerBbl / kfac * (p - bhfp) / double(pvt.BW));
+          qg = lamg * pid * kFt3PerBbl / kfac * (p - bhfp) / double(pvt.BG) +
+               double(qwb) * double(pvt.RSW);
         }
         s.QOB(i, j, k) = 0;
         s.QWB(i, j, k) = qwb;
@@ -104,31 +109,29 @@ void explicit_well_rates(Domain& s, int w, int i, int j, int k, const BlockPvt& 
       }
       break;
     }
-    case -2: {
+    case WellService::water_injector: {
       real qwb =
-          to_real((lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(f.BW));
+          to_real((lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(pvt.BW));
       if (!(bhfp > p)) qwb = 0;
       s.QWB(i, j, k) = qwb;
       break;
     }
-    case -3: {
-      double qg = (lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(f.BG);
+    case WellService::gas_injector: {
+      double qg = (lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(pvt.BG);
       if (!(bhfp > p)) qg = 0.0;
       s.QGB(i, j, k) = to_real(qg + qgmic);
       break;
     }
-    default:
-      break;  // implicit codes act after assembly; undefined negative codes get no rates
   }
 }
 
 // Second pass of a rate-specified well: the bottom-hole pressure that delivers the specified
-// rate, and the rate of every completion at that pressure (gravity-corrected per layer).
-void allocate_specified_rate(Domain& s, int w, real sa, real sb) {
-  const int code = s.WTYPE(w);
+// rate, and the rate of every completion at that pressure (gravity-corrected per layer). A
+// positive code outside the table only has the gravity head added to its BHFPC.
+void allocate_specified_rate(Domain& s, const WellTypeRow* type, int w, real sa, real sb) {
   const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
   const int kbot = ktop + s.NLAY(w) - 1;
-  if ((code == 1 || code == 2 || code == 3) && !(sa > 0)) {
+  if (type != nullptr && !(sa > 0)) {
     // No completion can take a share (all plugged, or no mobile phase): nothing flows.
     for (int k = ktop; k <= kbot; ++k) {
       s.QOB(i, j, k) = 0;
@@ -138,38 +141,39 @@ void allocate_specified_rate(Domain& s, int w, real sa, real sb) {
     return;
   }
   const bool smooth = s.NREPEAT > 0 && s.NEWWELLS == 0;
-  BlockPvt f;
+  BlockPvt pvt;
   for (int k = ktop; k <= kbot; ++k) {
-    switch (code) {
-      case 1:
-        s.BHFPC(w, ktop) =
-            to_real((double(sb) - double(s.QTSP(w) != 0 ? s.QTSP(w) : s.QOSP(w))) / double(sa));
-        break;
-      case 2:
-        s.BHFPC(w, ktop) = to_real((double(sb) - double(s.QWSP(w))) / double(sa));
-        break;
-      case 3:
-        s.BHFPC(w, ktop) =
-            to_real((double(sb) - double(s.QGSP(w)) * 1000.0 / kFt3PerBbl) / double(sa));
-        break;
-      default:
-        break;
+    if (type != nullptr) {
+      switch (type->service) {
+        case WellService::producer:
+          s.BHFPC(w, ktop) =
+              to_real((double(sb) - double(s.QTSP(w) != 0 ? s.QTSP(w) : s.QOSP(w))) / double(sa));
+          break;
+        case WellService::water_injector:
+          s.BHFPC(w, ktop) = to_real((double(sb) - double(s.QWSP(w))) / double(sa));
+          break;
+        case WellService::gas_injector:
+          s.BHFPC(w, ktop) =
+              to_real((double(sb) - double(s.QGSP(w)) * 1000.0 / kFt3PerBbl) / double(sa));
+          break;
+      }
     }
     s.BHFPC(w, k) = to_real(double(s.BHFPC(w, ktop)) + double(s.GHEAD(w, k)));
+    if (type == nullptr) continue;
     // No productivity threshold here: a completion left out of the sums still flows.
     const real dq = to_real((double(s.P(i, j, k)) - double(s.BHFPC(w, k))) * double(s.PID(w, k)) *
                             kFt3PerBbl / double(s.KFAC(i, j, k)));
-    f.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
-    const double qgmic = s.QGMIC(i, j, k);
-    const double tmob = s.TMOB(w, k);
-    switch (code) {
-      case 1: {
-        const real qob = to_real(double(s.LAMO(w, k)) / double(f.BO) * double(dq));
-        const real qwb = to_real(double(s.LAMW(w, k)) / double(f.BW) * double(dq));
+    pvt.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
+    const double qgmic = double(s.QGMIC(i, j, k));
+    const double tmob = double(s.TMOB(w, k));
+    switch (type->service) {
+      case WellService::producer: {
+        const real qob = to_real(double(s.LAMO(w, k)) / double(pvt.BO) * double(dq));
+        const real qwb = to_real(double(s.LAMW(w, k)) / double(pvt.BW) * double(dq));
         s.QOB(i, j, k) = qob;
         s.QWB(i, j, k) = qwb;
-        s.QGB(i, j, k) = to_real(double(qob) * double(f.RSO) + double(qwb) * double(f.RSW) +
-                                 double(s.LAMG(w, k)) / double(f.BG) * double(dq) + qgmic);
+        s.QGB(i, j, k) = to_real(double(qob) * double(pvt.RSO) + double(qwb) * double(pvt.RSW) +
+                                 double(s.LAMG(w, k)) / double(pvt.BG) * double(dq) + qgmic);
         if (smooth) {
           s.QOB(i, j, k) = to_real((double(s.QOB(i, j, k)) + double(s.QOBP(i, j, k))) / 2.0);
           s.QWB(i, j, k) = to_real((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
@@ -177,42 +181,53 @@ void allocate_specified_rate(Domain& s, int w, real sa, real sb) {
         }
         break;
       }
-      case 2:
-        s.QWB(i, j, k) = to_real(tmob * double(dq) / double(f.BW));
+      case WellService::water_injector:
+        s.QWB(i, j, k) = to_real(tmob * double(dq) / double(pvt.BW));
         if (smooth)
           s.QWB(i, j, k) = to_real((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
         break;
-      case 3:
-        s.QGB(i, j, k) = to_real(tmob * double(dq) / double(f.BG) + qgmic);
+      case WellService::gas_injector:
+        s.QGB(i, j, k) = to_real(tmob * double(dq) / double(pvt.BG) + qgmic);
         if (smooth)
           s.QGB(i, j, k) = to_real((double(s.QGB(i, j, k)) + double(s.QGBP(i, j, k))) / 2.0);
         break;
-      default:
-        break;  // an undefined positive code gets no rates
     }
   }
+}
+
+// The density of the fluid in the wellbore of a rate-specified well, for its gravity head.
+real wellbore_density(const Domain& s, WellService service) {
+  switch (service) {
+    case WellService::producer:
+      return s.RHOO;
+    case WellService::water_injector:
+      return s.RHOW;
+    case WellService::gas_injector:
+      return s.RHOG;
+  }
+  return s.RHOO;
 }
 
 }  // namespace
 
 void compute_well_terms(Domain& s) {
   Mobility mob;
-  BlockPvt f;
-  real density = 0;  // an undefined code keeps the density of the previous well
+  BlockPvt pvt;
+  real density = 0;  // a code outside the table keeps the density of the previous well
   for (int w = 1; w <= s.NVW; ++w) {
     const int code = s.WTYPE(w);
+    const WellTypeRow* type = find_well_type(code);
     const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
     const int kbot = ktop + s.NLAY(w) - 1;
     real sa = 0, sb = 0, elevtop = 0;
-    if (code == 1) density = s.RHOO;
-    if (code == 2) density = s.RHOW;
-    if (code == 3) density = s.RHOG;
+    if (type != nullptr && type->control == WellControl::rate)
+      density = wellbore_density(s, type->service);
     for (int k = ktop; k <= kbot; ++k) {
       s.BHFPC(w, k) = -1;
       mob.evaluate(s, w, i, j, k);
-      f.evaluate(s, i, j, k, s.PBUB(i, j, k), s.P(i, j, k));
-      if (code < 0) {
-        explicit_well_rates(s, w, i, j, k, f);
+      pvt.evaluate(s, i, j, k, s.PBUB(i, j, k), s.P(i, j, k));
+      if (!takes_rate_sums(code)) {
+        explicit_well_rates(s, type, w, i, j, k, pvt);
         continue;
       }
       if (k == ktop) elevtop = s.ELEV(i, j, k);
@@ -221,34 +236,36 @@ void compute_well_terms(Domain& s) {
       // A completion of negligible productivity takes no part in the allocation sums; its
       // TMOB and GHEAD keep their last values.
       if (!(pie > real(0.0001))) continue;
-      const double lamo = s.LAMO(w, k), lamw = s.LAMW(w, k), lamg = s.LAMG(w, k);
-      if (code == 1 && s.QTSP(w) == 0)
-        s.TMOB(w, k) = to_real(lamo / double(f.BO));
+      const double lamo = double(s.LAMO(w, k)), lamw = double(s.LAMW(w, k)),
+                   lamg = double(s.LAMG(w, k));
+      if (type != nullptr && type->type == WellType::rate_producer && s.QTSP(w) == 0)
+        s.TMOB(w, k) = to_real(lamo / double(pvt.BO));
       else
-        s.TMOB(w, k) = to_real(lamg / double(f.BG) + lamw / double(f.BW) + lamo / double(f.BO));
+        s.TMOB(w, k) =
+            to_real(lamg / double(pvt.BG) + lamw / double(pvt.BW) + lamo / double(pvt.BO));
       s.GHEAD(w, k) =
           to_real((double(s.ELEV(i, j, k)) - double(elevtop)) * double(density) / 144.0);
-      const double tmob = s.TMOB(w, k);
+      const double tmob = double(s.TMOB(w, k));
       sa = to_real(double(sa) + tmob * double(pie));
       sb =
           to_real(double(sb) + (double(s.P(i, j, k)) - double(s.GHEAD(w, k))) * tmob * double(pie));
     }
-    if (code > 0) allocate_specified_rate(s, w, sa, sb);
+    if (takes_rate_allocation(code)) allocate_specified_rate(s, type, w, sa, sb);
   }
 }
 
 void add_implicit_well_terms(Domain& s) {
-  BlockPvt f;
+  BlockPvt pvt;
   for (int w = 1; w <= s.NVW; ++w) {
-    if (!(s.WTYPE(w) < -10)) continue;
+    if (!takes_implicit_terms(s.WTYPE(w))) continue;
     const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
     for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
       const real pis = to_real(double(s.PID(w, k)) * kFt3PerBbl / double(s.KFAC(i, j, k)));
-      f.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
-      const real to = to_real((double(f.BO) - double(f.RSO) * double(f.BG)) * double(s.LAMO(w, k)) *
-                              double(pis) / double(f.BO));
-      const real tw = to_real((double(f.BW) - double(f.RSW) * double(f.BG)) * double(s.LAMW(w, k)) *
-                              double(pis) / double(f.BW));
+      pvt.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
+      const real to = to_real((double(pvt.BO) - double(pvt.RSO) * double(pvt.BG)) *
+                              double(s.LAMO(w, k)) * double(pis) / double(pvt.BO));
+      const real tw = to_real((double(pvt.BW) - double(pvt.RSW) * double(pvt.BG)) *
+                              double(s.LAMW(w, k)) * double(pis) / double(pvt.BW));
       const real tg = to_real(double(s.LAMG(w, k)) * double(pis));
       const real t = to_real(double(tg) + double(tw) + double(to));
       s.B(i, j, k) = to_real(double(s.B(i, j, k)) - double(t) * double(s.BHFP(w, k)));
@@ -261,7 +278,8 @@ void compute_implicit_well_rates(Domain& s) {
   real rso_old = 0, rso_new = 0, rsw_old = 0, rsw_new = 0;
   for (int w = 1; w <= s.NVW; ++w) {
     const int code = s.WTYPE(w);
-    if (!(code < -10)) continue;
+    if (!takes_implicit_terms(code)) continue;
+    const WellService service = implicit_service(code);
     const int i = s.IW(w), j = s.JW(w), ktop = s.KTOP(w);
     for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
       const real pold = s.POLD(i, j, k), p = s.P(i, j, k), pbub = s.PBUB(i, j, k);
@@ -276,12 +294,14 @@ void compute_implicit_well_rates(Domain& s) {
       const real rswav = to_real((double(rsw_new) + double(rsw_old)) * 0.5);
       const real dq = to_real((double(p) - double(s.BHFP(w, k))) * double(s.PID(w, k)) *
                               kFt3PerBbl / double(s.KFAC(i, j, k)));
-      const double lamo = s.LAMO(w, k), lamw = s.LAMW(w, k), lamg = s.LAMG(w, k);
-      const double bob = s.BOB(i, j, k), bwb = s.BWB(i, j, k), bgb = s.BGB(i, j, k);
-      const double qgmic = s.QGMIC(i, j, k);
-      if (code == -13) {
+      const double lamo = double(s.LAMO(w, k)), lamw = double(s.LAMW(w, k)),
+                   lamg = double(s.LAMG(w, k));
+      const double bob = double(s.BOB(i, j, k)), bwb = double(s.BWB(i, j, k)),
+                   bgb = double(s.BGB(i, j, k));
+      const double qgmic = double(s.QGMIC(i, j, k));
+      if (service == WellService::gas_injector) {
         s.QGB(i, j, k) = to_real(double(dq) * ((lamo + lamw + lamg) / bgb) + qgmic);
-      } else if (code == -12) {
+      } else if (service == WellService::water_injector) {
         s.QWB(i, j, k) = to_real((lamo + lamw + lamg) / bwb * double(dq));
       } else {
         // Oil is not injected back; water and gas follow the drawdown with its sign.

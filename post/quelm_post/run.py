@@ -42,13 +42,6 @@ WELL_COLUMNS = [
     "WELL", "I", "J", "K", "CALC BHFP (PSIA)", "SPEC BHFP (PSIA)", "PI", "OIL RATE (STB/D)",
     "GAS RATE (MCF/D)", "WATER RATE (STB/D)", "GOR (SCF/STB)", "WOR (STB/STB)",
     "CUM OIL (MSTB)", "CUM GAS (MMCF)", "CUM WATER (MSTB)"]
-# What each array map of the report holds, by the program's name of the map (the unit from
-# quelm --layouts where it gives one).
-MAP_LABELS = {
-    "P": ("pressure", "psia"), "SO": ("oil saturation", "fraction"),
-    "SW": ("water saturation", "fraction"), "SG": ("gas saturation", "fraction"),
-    "PBUB": ("bubble-point pressure", "psia"), "CNUT": ("nutrient concentration", "mg/ml"),
-    "CMIC": ("microbe concentration", "mg/ml"), "PHIRED": ("porosity reduction", "fraction")}
 
 
 class MapKind:
@@ -94,10 +87,8 @@ class _Layouts:
         self.MAPS = []
         for m in d["maps"]:
             row = [f for f in compile_format(m["row"])[0] if not isinstance(f, Literal)]
-            label, unit = MAP_LABELS.get(m["name"], (m["name"], ""))
-            unit = m.get("unit", unit)  # a binary that gives the unit of its maps
             header = compile_format(m["layer_header"]) if m["layer_headers"] else None
-            self.MAPS.append(MapKind(m["name"], label, unit,
+            self.MAPS.append(MapKind(m["name"], m["label"], m["unit"],
                                      _first_text_line(compile_format(m["heading"])),
                                      row[0].start, row[0].width, len(row), header))
         self.MAP_BY_HEADING = {m.heading: m for m in self.MAPS}

@@ -70,3 +70,32 @@ def test_json_of_the_microbial_deck(quelm, tmp_path):
     slug = [w for per in d["periods"] if per["wells"] for w in per["wells"]
             if w["CINJ"] != [0, 0]]
     assert slug and slug[0]["CINJ"] == [10.0, 0.5]
+
+
+@pytest.mark.parametrize("codes,kinds", [
+    ((3, -2, 1), [("gas injector", "gas injector", "rate", False),
+                  ("pressure water injector (explicit)", "water injector", "pressure", False),
+                  ("rate producer", "producer", "rate", False)]),
+    ((-13, 7, -11), [("pressure gas injector (implicit)", "gas injector", "pressure", True),
+                     None,
+                     ("pressure producer (implicit)", "producer", "pressure", True)]),
+])
+def test_json_gives_the_kind_of_each_well(quelm, tmp_path, codes, kinds):
+    """The kind of a well is quelm's reading of its type code, null for a code it does not
+    know; the toolkit tells injectors from producers by it."""
+    deck = os.path.join(ROOT, "tests", "decks", "gascap_flood", "BE3.DAT")
+    lines = open(deck).read().split("\n")
+    for n, code in zip((126, 129, 132), codes):  # the records IW ... QTSP of the three wells
+        fields = lines[n].split()
+        fields[4] = str(code)
+        lines[n] = "".join(f.rjust(8) for f in fields)
+    (tmp_path / "BE3.DAT").write_text("\n".join(lines))
+    p = subprocess.run([quelm, "--check", "--json"], cwd=tmp_path, capture_output=True,
+                       text=True)
+    assert p.returncode == 0, p.stderr
+    wells = json.loads(p.stdout)["periods"][0]["wells"]
+    assert [w["WTYPE"] for w in wells] == list(codes)
+    got = [None if w["kind"] is None else
+           (w["kind"]["name"], w["kind"]["service"], w["kind"]["control"], w["kind"]["implicit"])
+           for w in wells]
+    assert got == kinds

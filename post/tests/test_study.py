@@ -75,6 +75,8 @@ def test_values_changed_in_place_read_back_and_keep_the_layout(base, quelm, tmp_
     ({"switches.KMIC": 12345678}, "does not fit"),
     ({"microbial.NOSUCH": 1.0}, 'no value "microbial.NOSUCH"'),
     ({"names.report": 1.0}, "not a number"),
+    ({"microbial.KCLOG": 1e300}, "beyond the range of the deck's single-precision reals"),
+    ({"microbial.KCLOG": 1e-300}, "beyond the range of the deck's single-precision reals"),
 ])
 def test_values_that_cannot_be_written_are_refused(base, changes, message):
     text, pos = base

@@ -98,7 +98,7 @@ TEST(SweptPropertiesTest, UndersaturatedOilUsesTheSlopesAboveTheBubblePoint) {
   EXPECT_NEAR(sat.co, 1.0e-4 / 1.15, 1e-10);  // table slopes: -(1E-4 - 0.01 x 0.02) / BO
   EXPECT_NEAR(sat.cw, cw, 1e-11);
   EXPECT_FLOAT_EQ(sat.CR, 2.5e-6f);
-  EXPECT_NEAR(sat.CT, 0.4 * cw + 0.6 * sat.co + 2.5e-6, 1e-11);
+  EXPECT_NEAR(sat.CT, 0.4 * cw + 0.6 * double(sat.co) + 2.5e-6, 1e-11);
 
   SweptProperties under;
   s->PBUB(1, 1, 1) = 1000.0f;
@@ -174,7 +174,7 @@ TEST(StepTotalsTest, RatesRatiosAndCumulativesOverTwoSteps) {
   EXPECT_NEAR(s->DNP, 5.0f, 1e-4f);
   EXPECT_NEAR(s->WOR, 0.2f, 1e-6f);
   EXPECT_NEAR(s->GOR, 4.0f / s->DNP, 1e-6f);  // MSCF/STB
-  EXPECT_NEAR(s->MBO, (995.0 / (1000.0 - s->DNP) - 1.0) * 100.0, 1e-4);
+  EXPECT_NEAR(s->MBO, (995.0 / (1000.0 - double(s->DNP)) - 1.0) * 100.0, 1e-4);
   const float first = s->DNP;
   accumulate_step_totals(*s, 0.25f, s->CBBL);
   EXPECT_EQ(static_cast<float>(double(s->QORATE) * 0.25), s->DNP);

@@ -44,6 +44,9 @@ TEST(LayoutsTest, TheProgramPrintsTheWritersFormats) {
                               ",\"row\":" + json_string(m.row) +
                               ",\"layer_headers\":" + (m.layer_headers ? "true" : "false");
     EXPECT_NE(json.find(entry), std::string::npos) << m.name;
+    const std::string words =
+        ",\"label\":" + json_string(m.label) + ",\"unit\":" + json_string(m.unit) + "}";
+    EXPECT_NE(json.find(words, json.find(entry)), std::string::npos) << m.name;
   }
   EXPECT_EQ(report_map_layouts().size(), 8u);
   EXPECT_NE(json.find("\"version\":\"" + std::string(kVersion) + "\""), std::string::npos);

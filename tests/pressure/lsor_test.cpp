@@ -10,46 +10,58 @@ namespace {
 
 using pressure_test::capture_report;
 
-TEST(SolveTridiagonal, KnownSolutionAndOneRow) {
+// The line solve of the iterations: the elimination, then the substitutions.
+int solve_line(int n, const float* a, const float* d, const float* c, const float* r, float* x) {
+  float w[5], q[5];
+  const int pivot = factor_tridiagonal(n, a, d, c, w, q);
+  if (pivot == 0) solve_factored_tridiagonal(n, a, w, q, r, x);
+  return pivot;
+}
+
+TEST(Tridiagonal, KnownSolutionAndOneRow) {
   // 4 x1 + x2 = 6; x1 + 4 x2 + x3 = 12; x2 + 4 x3 = 14 has x = (1, 2, 3).
   const float a[] = {99.0f, 1.0f, 1.0f}, d[] = {4.0f, 4.0f, 4.0f}, c[] = {1.0f, 1.0f, 99.0f};
   const float r[] = {6.0f, 12.0f, 14.0f};
   float x[3] = {};
-  ASSERT_EQ(solve_tridiagonal(3, a, d, c, r, x), 0);
+  ASSERT_EQ(solve_line(3, a, d, c, r, x), 0);
   EXPECT_FLOAT_EQ(x[0], 1.0f);
   EXPECT_FLOAT_EQ(x[1], 2.0f);
   EXPECT_FLOAT_EQ(x[2], 3.0f);
   const float d1[] = {-4.0f}, r1[] = {10.0f};
-  ASSERT_EQ(solve_tridiagonal(1, a, d1, c, r1, x), 0);
+  ASSERT_EQ(solve_line(1, a, d1, c, r1, x), 0);
   EXPECT_EQ(x[0], -2.5f);
 }
 
-// The elimination kept from a solve's first iteration gives the later iterations the solution
-// of the whole solve, bit for bit, and the same zero-pivot row.
-TEST(SolveTridiagonal, FactoredOnceSolvesLikeTheWholeSolve) {
+// The elimination kept from a solve's first iteration solves the later iterations' right-hand
+// sides: the substitutions leave it as it was, so each solution is, bit for bit, that of an
+// elimination formed afresh, and it satisfies the line's equations.
+TEST(Tridiagonal, OneEliminationServesEveryRightHandSide) {
   const float a[] = {0.0f, 1.3f, -0.7f, 2.1f, 0.4f}, d[] = {-5.1f, -4.3f, -6.7f, -3.9f, -4.4f};
   const float c[] = {1.1f, 0.9f, 1.7f, -0.3f, 0.0f};
   float w[5], q[5];
   ASSERT_EQ(factor_tridiagonal(5, a, d, c, w, q), 0);
   for (const float scale : {1.0f, -3.7f, 1234.5f}) {
     const float r[] = {scale * 1.0f, scale * -2.5f, scale * 0.3f, scale * 7.0f, scale * -1.1f};
-    float whole[5], factored[5];
-    ASSERT_EQ(solve_tridiagonal(5, a, d, c, r, whole), 0);
-    solve_factored_tridiagonal(5, a, w, q, r, factored);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(factored[i], whole[i]) << scale << " " << i;
+    float kept[5], fresh[5];
+    solve_factored_tridiagonal(5, a, w, q, r, kept);
+    ASSERT_EQ(solve_line(5, a, d, c, r, fresh), 0);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(kept[i], fresh[i]) << scale << " " << i;
+      double lhs = double(d[i]) * double(kept[i]);
+      if (i > 0) lhs += double(a[i]) * double(kept[i - 1]);
+      if (i < 4) lhs += double(c[i]) * double(kept[i + 1]);
+      EXPECT_NEAR(lhs, double(r[i]), 1e-5 * std::fabs(double(scale))) << scale << " " << i;
+    }
   }
-  const float b[] = {0.0f, 1.0f, 1.0f}, e[] = {1.0f, 1.0f, 4.0f}, f[] = {1.0f, 1.0f, 0.0f};
-  EXPECT_EQ(factor_tridiagonal(3, b, e, f, w, q), 2);
 }
 
-TEST(SolveTridiagonal, ZeroPivotIsReportedByRow) {
-  const float a[] = {0.0f, 1.0f, 1.0f}, c[] = {1.0f, 1.0f, 0.0f}, r[] = {1.0f, 1.0f, 1.0f};
-  float x[3] = {7.0f, 7.0f, 7.0f};
+TEST(Tridiagonal, ZeroPivotIsReportedByRow) {
+  const float a[] = {0.0f, 1.0f, 1.0f}, c[] = {1.0f, 1.0f, 0.0f};
+  float w[3], q[3];
   const float first[] = {0.0f, 4.0f, 4.0f};
-  EXPECT_EQ(solve_tridiagonal(3, a, first, c, r, x), 1);
+  EXPECT_EQ(factor_tridiagonal(3, a, first, c, w, q), 1);
   const float second[] = {1.0f, 1.0f, 4.0f};  // W(2) = 1 - 1 x 1
-  EXPECT_EQ(solve_tridiagonal(3, a, second, c, r, x), 2);
-  EXPECT_EQ(x[0], 7.0f);
+  EXPECT_EQ(factor_tridiagonal(3, a, second, c, w, q), 2);
 }
 
 // One x-line of three blocks whose exact pressures are 1000, 1010, 1020.
@@ -149,13 +161,13 @@ TEST(Lsor, LinesCoupledAlongYAndZReachTheSolution) {
   for (int k = 1; k <= 3; ++k)
     for (int j = 1; j <= 4; ++j)
       for (int i = 1; i <= 3; ++i) {
-        double b = double(s.E(i, j, k)) * exact(i, j, k);
-        if (i > 1) b += 2.0 * exact(i - 1, j, k);
-        if (i < 3) b += 2.0 * exact(i + 1, j, k);
-        if (j > 1) b += 1.5 * exact(i, j - 1, k);
-        if (j < 4) b += 1.5 * exact(i, j + 1, k);
-        if (k > 1) b += exact(i, j, k - 1);
-        if (k < 3) b += exact(i, j, k + 1);
+        double b = double(s.E(i, j, k)) * double(exact(i, j, k));
+        if (i > 1) b += 2.0 * double(exact(i - 1, j, k));
+        if (i < 3) b += 2.0 * double(exact(i + 1, j, k));
+        if (j > 1) b += 1.5 * double(exact(i, j - 1, k));
+        if (j < 4) b += 1.5 * double(exact(i, j + 1, k));
+        if (k > 1) b += double(exact(i, j, k - 1));
+        if (k < 3) b += double(exact(i, j, k + 1));
         s.B(i, j, k) = float(b);
       }
   s.OMEGA = 1.2f;

@@ -64,13 +64,13 @@ double largest_residual(const Domain& s) {
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
-        double r = double(s.B(i, j, k)) - double(s.E(i, j, k)) * s.P(i, j, k);
-        if (i > 1) r -= double(s.AW(i, j, k)) * s.P(i - 1, j, k);
-        if (i < s.NX) r -= double(s.AE(i, j, k)) * s.P(i + 1, j, k);
-        if (j > 1) r -= double(s.AS(i, j, k)) * s.P(i, j - 1, k);
-        if (j < s.NY) r -= double(s.AN(i, j, k)) * s.P(i, j + 1, k);
-        if (k > 1) r -= double(s.AT(i, j, k)) * s.P(i, j, k - 1);
-        if (k < s.NZ) r -= double(s.AB(i, j, k)) * s.P(i, j, k + 1);
+        double r = double(s.B(i, j, k)) - double(s.E(i, j, k)) * double(s.P(i, j, k));
+        if (i > 1) r -= double(s.AW(i, j, k)) * double(s.P(i - 1, j, k));
+        if (i < s.NX) r -= double(s.AE(i, j, k)) * double(s.P(i + 1, j, k));
+        if (j > 1) r -= double(s.AS(i, j, k)) * double(s.P(i, j - 1, k));
+        if (j < s.NY) r -= double(s.AN(i, j, k)) * double(s.P(i, j + 1, k));
+        if (k > 1) r -= double(s.AT(i, j, k)) * double(s.P(i, j, k - 1));
+        if (k < s.NZ) r -= double(s.AB(i, j, k)) * double(s.P(i, j, k + 1));
         largest = std::fmax(largest, std::fabs(r / double(s.E(i, j, k))));
       }
   return largest;

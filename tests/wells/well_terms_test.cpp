@@ -404,5 +404,60 @@ TEST(MicrobialGas, CountedOnceInEveryCompletionBlock) {
   }
 }
 
+// A code outside the table is read and kept but gets no rates, except that every code below -10
+// is an implicit producer (-14 does all that -11 does). The first pass still runs for a code of
+// 0 and above: a positive one takes its BHFPC from the gravity head, with the density of the well
+// before it.
+TEST(UnknownCode, NoRatesButBelowMinusTenAnImplicitProducer) {
+  auto run = [](int code) {
+    auto s = make_domain();
+    add_well(*s, 2, 1, 1, 1, {2.0f});  // a water injector first: RHOW is the density in use
+    s->QWSP(1) = -100.0f;
+    add_well(*s, code, 2, 1, 2, {2.0f, 1.0f}, 1800.0f);
+    s->QOSP(2) = 100.0f;
+    s->QWSP(2) = -100.0f;
+    s->QGSP(2) = -1.0f;
+    s->QTSP(2) = 100.0f;
+    for (int k = 1; k <= 2; ++k) {
+      s->E(2, 1, k) = -10.0f;
+      s->B(2, 1, k) = -100.0f;
+    }
+    compute_well_terms(*s);
+    add_implicit_well_terms(*s);
+    s->P(2, 1, 1) = s->P(2, 1, 2) = 1950.0f;
+    compute_implicit_well_rates(*s);
+    return s;
+  };
+  const struct {
+    int code;
+    float bhfpc1, bhfpc2;
+  } cases[] = {{0, 0.0f, 0.0f},
+               {4, 0.0f, 10.0f * 62.4f / 144.0f},
+               {-4, -1.0f, -1.0f},
+               {-10, -1.0f, -1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    auto s = run(c.code);
+    for (int k = 1; k <= 2; ++k) {
+      EXPECT_EQ(s->QOB(2, 1, k), 0.0f);
+      EXPECT_EQ(s->QWB(2, 1, k), 0.0f);
+      EXPECT_EQ(s->QGB(2, 1, k), 0.0f);
+      EXPECT_EQ(s->E(2, 1, k), -10.0f);
+      EXPECT_EQ(s->B(2, 1, k), -100.0f);
+    }
+    EXPECT_FLOAT_EQ(s->BHFPC(2, 1), c.bhfpc1);
+    EXPECT_FLOAT_EQ(s->BHFPC(2, 2), c.bhfpc2);
+  }
+  auto unknown = run(-14), producer = run(-11);
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_NE(producer->QOB(2, 1, k), 0.0f);
+    EXPECT_EQ(unknown->QOB(2, 1, k), producer->QOB(2, 1, k));
+    EXPECT_EQ(unknown->QWB(2, 1, k), producer->QWB(2, 1, k));
+    EXPECT_EQ(unknown->QGB(2, 1, k), producer->QGB(2, 1, k));
+    EXPECT_EQ(unknown->E(2, 1, k), producer->E(2, 1, k));
+    EXPECT_EQ(unknown->B(2, 1, k), producer->B(2, 1, k));
+  }
+}
+
 }  // namespace
 }  // namespace quelm

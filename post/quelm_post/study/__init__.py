@@ -3,7 +3,8 @@ folder (a local pool of processes or a Dask cluster), outcomes gathered into one
 
 Layout of a study folder:
   study.lock          held (flock) by the study that runs in the folder
-  study.json          the cases of the design (checked again when a study resumes)
+  study.json          the cases of the design and the SHA-256 of its input files (checked
+                      again when a study resumes)
   case-0001/          BE3.DAT of the case, the outputs of its run, result.json when done
   results.csv         parameters and outcomes of every case, sorted by case id
   figures/<outcome>.png

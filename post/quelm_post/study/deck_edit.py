@@ -4,26 +4,35 @@ import decimal
 import json
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 
 import numpy as np
 
-from .common import DECK, StudyError
+from .common import DECK, StudyError, doing
 
 INTEGER = re.compile(r"[-+]?\d+")
 NUMBER = re.compile(r"[-+]?(\d+\.?\d*|\.\d+)([EeDd]?[-+]?\d+)?")
 
 
-def read_positions(deck_path, quelm):
-    """The parsed deck at `deck_path` (quelm --check --json) with its "positions". quelm reads
-    BE3.DAT of its working folder, so a deck of another name is checked as a copy of that name
-    in a scratch folder. A title byte that is not UTF-8 cannot stop the reading: the output is
-    decoded with such bytes replaced (positions are columns, which no text decoding moves)."""
-    with tempfile.TemporaryDirectory(prefix="quelm-study-") as scratch:
-        shutil.copyfile(deck_path, os.path.join(scratch, DECK))
-        p = subprocess.run([quelm, "--check", "--json"], cwd=scratch, capture_output=True)
+def read_positions(deck_path, quelm, data=None):
+    """The parsed deck at `deck_path` (quelm --check --json) with its "positions"; `data`, when
+    given, is the deck's content as already read. quelm reads BE3.DAT of its working folder, so
+    the deck is checked as a copy of that name in a scratch folder. A title byte that is not
+    UTF-8 cannot stop the reading: the output is decoded with such bytes replaced (positions
+    are columns, which no text decoding moves)."""
+    if data is None:
+        with doing("read the base deck", deck_path):
+            with open(deck_path, "rb") as f:
+                data = f.read()
+    with doing("make a scratch folder to check the base deck in"):
+        scratch_dir = tempfile.TemporaryDirectory(prefix="quelm-study-")
+    with scratch_dir as scratch:
+        with doing("copy the base deck to a scratch folder", scratch):
+            with open(os.path.join(scratch, DECK), "wb") as f:
+                f.write(data)
+        with doing("run quelm --check", quelm):
+            p = subprocess.run([quelm, "--check", "--json"], cwd=scratch, capture_output=True)
     out = p.stdout.decode("utf-8", errors="replace")
     err = p.stderr.decode("utf-8", errors="replace").strip()
     if p.returncode != 0:
@@ -61,6 +70,8 @@ def number_text(value, width, integer, old=""):
             return None
         s = str(int(value))
         return s if len(s) <= width else None
+    if not single_real(value):
+        return None
     target = np.float32(value)
     for digits in range(1, 10):
         g = f"{value:.{digits}g}"
@@ -84,6 +95,14 @@ def number_text(value, width, integer, old=""):
         if len(s) <= width and np.float32(float(re.sub("[Dd]", "E", s))) == target:
             return s
     return None
+
+
+def single_real(value):
+    """Whether `value` is within the range of a single-precision real: neither beyond its
+    largest magnitude nor so small that it would read as 0."""
+    with np.errstate(over="ignore", under="ignore"):
+        v = np.float32(value)
+    return bool(np.isfinite(v)) and (v != 0 or value == 0)
 
 
 def change_values(text, positions, changes):
@@ -120,6 +139,9 @@ def change_values(text, positions, changes):
         width = last - first + 1
         integer = INTEGER.fullmatch(old.strip()) is not None
         new = number_text(value, width, integer, old.strip())
+        if new is None and not integer and not single_real(value):
+            raise StudyError(f"{key} = {value!r} is beyond the range of the deck's "
+                             "single-precision reals")
         if new is None:
             kind = "integer " if integer else ""
             raise StudyError(f"{key} = {value!r} does not fit the {width}-column {kind}field "

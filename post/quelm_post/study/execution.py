@@ -3,7 +3,10 @@
 An interrupted study (SIGINT or SIGTERM to quelm-study) submits nothing more, ends the quelm runs
 it started (SIGTERM: quelm leaves its files as an interrupted run does) and the pool workers,
 and keeps every result already written; such cases get no result.json and run again when the
-study resumes."""
+study resumes. Each quelm run has a session of its own, so a signal reaches it only from the
+study (which then records nothing) or from outside: a run killed by anyone else (the
+out-of-memory killer's SIGKILL, an administrator's SIGTERM) or by a crash (SIGSEGV) is a failed
+case, recorded with the signal's name."""
 
 import ctypes
 import json
@@ -17,13 +20,18 @@ import uuid
 
 from ..records import ParseError
 from ..run import read_report, read_summary_table
-from .common import DECK, RESULT, StudyError, write_atomic
+from .common import DECK, RESULT, StudyError, doing, write_atomic
 from .outcomes import outcomes
 
 PR_SET_PDEATHSIG = 1
 # The quelm runs this process started and has not yet seen end: {pid: (Popen, case folder)}.
 _RUNNING = {}
-_RUNNING_LOCK = threading.Lock()
+# Pids of the runs stop_runs ended: their cases get no result. Reentrant, as stop_runs may run
+# in a signal handler of the thread that holds the lock.
+_STOPPED = set()
+_RUNNING_LOCK = threading.RLock()
+# The lines of a run's standard error kept in the message of a run killed by a signal.
+LAST_LINES = 3
 
 
 class CaseInterrupted(RuntimeError):
@@ -46,8 +54,9 @@ def _die_with_parent(sig):
 
 
 def _child_setup():
-    # quelm gets the interrupt of the terminal, and dies with the process that started it (a
-    # lost worker leaves no run writing into a case folder).
+    # quelm takes SIGINT and SIGTERM as it does on its own (the study's stop_runs sends them; the
+    # terminal's Ctrl-C does not reach its session), and dies with the process that started it
+    # (a lost worker leaves no run writing into a case folder).
     signal.signal(signal.SIGINT, signal.SIG_DFL)
     signal.signal(signal.SIGTERM, signal.SIG_DFL)
     _die_with_parent(signal.SIGKILL)
@@ -59,6 +68,7 @@ def stop_runs(folder=None, grace=1.0):
     with _RUNNING_LOCK:
         procs = [p for p, d in _RUNNING.values()
                  if folder is None or os.path.commonpath([folder, d]) == folder]
+        _STOPPED.update(p.pid for p in procs)
     for p in procs:
         try:
             p.terminate()
@@ -77,6 +87,8 @@ def stop_runs(folder=None, grace=1.0):
 def _status(code, message):
     if code == 0:
         return "ok"
+    if code < 0:
+        return "failed"
     if "BE3.DAT" in message or "cannot open" in message or "cannot create" in message:
         return "refused"
     return "failed"
@@ -97,22 +109,35 @@ class _CaseRun:
                                   (g["NX"], g["NY"], g["NZ"]))
 
 
+def signal_name(signum):
+    try:
+        return signal.Signals(signum).name
+    except ValueError:
+        return f"signal {signum}"
+
+
 def run_case(case_dir, quelm, timeout, recovery_pv, breakthrough_wor, precision="single"):
     """Runs quelm on the deck of `case_dir`, extracts the outcomes and writes result.json
-    (atomically, last). Returns the result. Earlier outputs of the case are removed first."""
-    for name in os.listdir(case_dir):
-        if name == DECK:
-            continue
-        p = os.path.join(case_dir, name)
-        shutil.rmtree(p, ignore_errors=True) if os.path.isdir(p) else os.remove(p)
+    (atomically, last). Returns the result. Earlier outputs of the case are removed first.
+    A file that cannot be written (a full disk, a folder without write permission) raises
+    StudyError naming it."""
+    with doing("clear the earlier run in the case folder", case_dir):
+        for name in os.listdir(case_dir):
+            if name == DECK:
+                continue
+            p = os.path.join(case_dir, name)
+            shutil.rmtree(p) if os.path.isdir(p) and not os.path.islink(p) else os.remove(p)
     # The run is made in a private folder and its files moved up when it ends, so that a run
     # abandoned on a lost machine can never mix its files with those of the run that redoes it.
     work = os.path.join(case_dir, f".run-{uuid.uuid4().hex}")
-    os.mkdir(work)
-    shutil.copy(os.path.join(case_dir, DECK), work)
+    with doing("make the run folder of the case", work):
+        os.mkdir(work)
+        shutil.copy(os.path.join(case_dir, DECK), work)
     options = ["--precision", precision] if precision != "single" else []
-    proc = subprocess.Popen([quelm] + options, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            preexec_fn=_child_setup)
+    with doing("run quelm", quelm):
+        proc = subprocess.Popen([quelm] + options, cwd=work, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=_child_setup,
+                                start_new_session=True)
     with _RUNNING_LOCK:
         _RUNNING[proc.pid] = (proc, os.path.abspath(case_dir))
     try:
@@ -125,18 +150,26 @@ def run_case(case_dir, quelm, timeout, recovery_pv, breakthrough_wor, precision=
     finally:
         with _RUNNING_LOCK:
             _RUNNING.pop(proc.pid, None)
-    if code in (-signal.SIGINT, -signal.SIGTERM, -signal.SIGKILL):
+            stopped = proc.pid in _STOPPED
+            _STOPPED.discard(proc.pid)
+    if stopped:
         shutil.rmtree(work, ignore_errors=True)
-        raise CaseInterrupted(f"{case_dir}: the run was interrupted (signal {-code})")
-    for name in os.listdir(work):
-        if name != DECK:
-            os.replace(os.path.join(work, name), os.path.join(case_dir, name))
+        raise CaseInterrupted(f"{case_dir}: the study stopped the run")
+    with doing("move the run's files into the case folder", case_dir):
+        for name in os.listdir(work):
+            if name != DECK:
+                os.replace(os.path.join(work, name), os.path.join(case_dir, name))
     shutil.rmtree(work, ignore_errors=True)
-    # Warnings go apart from the message, which is the run's error or why it ended early.
+    # Warnings go apart from the message, which is the run's error or why it ended early; a run
+    # killed by a signal says so, with the last lines it wrote (where a crash shows).
     lines = [line for line in err.splitlines() if line.strip()]
     warnings = [line for line in lines if line.startswith("quelm: warning:")]
     others = [line for line in lines if not line.startswith("quelm: warning:")]
     message = others[0] if others else ""
+    if code < -1:
+        message = f"killed by {signal_name(-code)}"
+        if lines:
+            message += ": " + " | ".join(lines[-LAST_LINES:])
     result = {"exit_status": code, "status": _status(code, message), "message": message,
               "warnings": " | ".join(warnings), "precision": precision}
     try:
@@ -150,15 +183,26 @@ def run_case(case_dir, quelm, timeout, recovery_pv, breakthrough_wor, precision=
 
 
 class Progress:
+    """Cases done, failed and remaining, and the time left, on `stream`: one line rewritten in
+    place on a terminal, a line per case otherwise (a log file, a batch queue's output); a case
+    that is not ok gets a line of its own either way."""
+
     def __init__(self, total, done, failed, stream):
         self.total, self.done, self.failed, self.stream = total, done, failed, stream
         self.start, self.new = time.monotonic(), 0
+        try:
+            self.terminal = stream is not None and stream.isatty()
+        except (AttributeError, ValueError):
+            self.terminal = False
 
-    def case(self, result):
+    def case(self, result, case_id=None):
         self.done += 1
         self.new += 1
         if result["status"] != "ok":
             self.failed += 1
+            if self.stream is not None and case_id:
+                cut = "\r\033[K" if self.terminal else ""
+                self.stream.write(f"{cut}{case_id} {result['status']}: {result['message']}\n")
         self.show()
 
     def show(self):
@@ -168,10 +212,11 @@ class Progress:
         eta = ""
         if self.new and left:
             eta = f", about {(time.monotonic() - self.start) / self.new * left:.0f} s left"
-        self.stream.write(f"\r{self.done}/{self.total} cases done, {self.failed} failed, "
-                          f"{left} remaining{eta}   ")
-        if not left:
-            self.stream.write("\n")
+        line = f"{self.done}/{self.total} cases done, {self.failed} failed, {left} remaining{eta}"
+        if self.terminal:
+            self.stream.write(f"\r{line}   " + ("" if left else "\n"))
+        else:
+            self.stream.write(line + "\n")
         self.stream.flush()
 
 
@@ -188,9 +233,9 @@ def _pool_init():
     _die_with_parent(signal.SIGTERM)
 
 
-def _end_pool(pool, futures):
-    for f in futures:
-        f.cancel()
+def _end_pool(pool):
+    # The workers are ended without cancelling the waiting futures first: the pool fails them
+    # itself once it sees its workers gone, and a cancelled one would make it raise.
     procs = list(getattr(pool, "_processes", {}).values())
     for p in procs:
         if p.is_alive():
@@ -202,9 +247,9 @@ def _end_pool(pool, futures):
             p.join()
 
 
-def _report(progress, future):
+def _report(progress, future, case_id):
     try:
-        progress.case(future.result())
+        progress.case(future.result(), case_id)
     except CaseInterrupted:
         pass  # no result: the case runs again when the study resumes
 
@@ -219,14 +264,20 @@ def execute(study, quelm, todo, progress, workers=None, scheduler=None):
         _execute_dask(scheduler, todo, args, progress)
         return
     from concurrent.futures import ProcessPoolExecutor, as_completed
-    pool = ProcessPoolExecutor(max_workers=workers or os.cpu_count() or 1, initializer=_pool_init)
-    futures = []
+    from concurrent.futures.process import BrokenProcessPool
+    workers = min(workers or os.cpu_count() or 1, len(args))
+    pool = ProcessPoolExecutor(max_workers=workers, initializer=_pool_init)
     try:
-        futures = [pool.submit(run_case, *a) for a in args]
+        futures = {pool.submit(run_case, *a): c for c, a in zip(todo, args)}
         for f in as_completed(futures):
-            _report(progress, f)
+            _report(progress, f, futures[f])
+    except BrokenProcessPool:
+        _end_pool(pool)
+        raise StudyError("a worker process of the study died (killed by the system when memory "
+                         "ran out?): the finished cases are in the table; run the same "
+                         "command again to run the others") from None
     except BaseException:
-        _end_pool(pool, futures)
+        _end_pool(pool)
         raise
     finally:
         pool.shutdown(wait=True, cancel_futures=True)
@@ -247,14 +298,14 @@ def _execute_dask(address, todo, args, progress):
             raise StudyError("the Dask workers cannot import quelm_post: start them with "
                              "PYTHONPATH=<quelm>/post") from None
         # Keys name the case folder, so that two studies on one cluster never share a task.
-        futures = [client.submit(run_case, *a, key=f"quelm-case-{uuid.uuid4().hex}-{c}",
-                                 pure=False) for c, a in zip(todo, args)]
+        futures = {client.submit(run_case, *a, key=f"quelm-case-{uuid.uuid4().hex}-{c}",
+                                 pure=False): c for c, a in zip(todo, args)}
         try:
-            for f in as_completed(futures):
-                _report(progress, f)
+            for f in as_completed(list(futures)):
+                _report(progress, f, futures[f])
         except BaseException:
-            client.cancel(futures)
+            client.cancel(list(futures))
             client.run(stop_runs, os.path.dirname(os.path.abspath(args[0][0])))
             raise
         finally:
-            client.cancel(futures)
+            client.cancel(list(futures))

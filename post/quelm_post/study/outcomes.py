@@ -4,8 +4,6 @@ import re
 
 import numpy as np
 
-INJECTOR_TYPES = {2, 3, -2, -3, -12, -13}
-
 
 def _num(v):
     return float("nan") if v is None else float(v)
@@ -49,7 +47,8 @@ def outcomes(run, recovery_pv, breakthrough_wor):
     injectors = set()
     for period in run.deck["periods"]:
         for w in period["wells"] or []:
-            if w["WTYPE"] in INJECTOR_TYPES:
+            # The kind quelm gives the type code; null for a code it does not know.
+            if w["kind"] is not None and w["kind"]["service"] != "producer":
                 injectors.add(w["WELLID"])
     bhfp = [row[4] for rep in run.report.wells for row in rep["rows"]
             if row[0] in injectors and row[4] is not None]

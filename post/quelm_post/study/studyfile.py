@@ -12,6 +12,8 @@ from .common import DESIGNS, StudyError
 
 SECTIONS = {"study", "parameter", "design", "outcomes"}
 STUDY_KEYS = {"deck", "folder", "precision", "quelm", "timeout"}
+# The longest a case may run (seconds): a year, well inside what a wait can be given.
+LONGEST_TIMEOUT = 365 * 86400
 # The reals of every run of the study: quelm --precision single or double.
 PRECISIONS = ("single", "double")
 PARAMETER_KEYS = {"name", "key", "keys", "unit", "values", "low", "high", "scale", "digits",
@@ -57,16 +59,21 @@ class _Checker:
             self.fail(f"{key}: expected a text in quotes, found {_shown(v)}")
         return v
 
-    def real(self, key, v, above=None, at_least=None):
+    def real(self, key, v, above=None, at_least=None, at_most=None):
         if not _is_number(v) or not math.isfinite(v):
             self.fail(f"{key}: expected a finite number, found {_shown(v)}")
         if above is not None and not v > above:
             self.fail(f"{key}: expected a number above {above:g}, found {_shown(v)}")
         if at_least is not None and not v >= at_least:
             self.fail(f"{key}: expected a number of at least {at_least:g}, found {_shown(v)}")
+        if at_most is not None and not v <= at_most:
+            self.fail(f"{key}: expected a number of at most {_shown(at_most)}, found "
+                      f"{_shown(v)}")
         return float(v)
 
     def integer(self, table, key, default, low, high=None):
+        if key not in table and default is None:
+            self.fail(f"{key} is missing")
         v = table.get(key, default)
         if not isinstance(v, int) or isinstance(v, bool) or v < low or (high and v > high):
             span = f"from {low} to {high}" if high else f"of at least {low}"
@@ -115,6 +122,8 @@ class Parameter:
             c.fail("give both low and high, or neither")
         if self.low is not None and not self.low < self.high:
             c.fail(f"low ({self.low:g}) must be below high ({self.high:g})")
+        if self.low is not None and not math.isfinite(self.high - self.low):
+            c.fail(f"high - low ({self.high:g} - {self.low:g}) is beyond the range of a real")
         self.scale = entry.get("scale", "linear")
         if self.scale not in ("linear", "log"):
             c.fail(f'scale: expected "linear" or "log", found {_shown(self.scale)}')
@@ -150,19 +159,43 @@ class Parameter:
         return self.low + u * (self.high - self.low)
 
 
+def _read_toml(shown, path):
+    """The study file as a TOML document. A UTF-8 byte-order mark (as some editors write) is
+    skipped; bytes that are not UTF-8 are named by line and column."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        raise StudyError(f"{shown}: cannot read the study file: {e.strerror}") from None
+    text = decode_text(shown, data)
+    try:
+        return tomllib.loads(text)
+    except tomllib.TOMLDecodeError as e:
+        raise StudyError(f"{shown}: {e}") from None
+
+
+def decode_text(shown, data):
+    """`data` decoded as UTF-8 without its byte-order mark; StudyError naming the line and
+    column of the first byte that is not UTF-8."""
+    try:
+        return data.decode("utf-8-sig")
+    except UnicodeDecodeError as e:
+        line = data.count(b"\n", 0, e.start) + 1
+        column = e.start - (data.rfind(b"\n", 0, e.start) + 1) + 1
+        raise StudyError(f"{shown} line {line}: byte 0x{data[e.start]:02x} at column {column} "
+                         "is not UTF-8 text: save the file as UTF-8") from None
+
+
 class Study:
     """A study file: base deck, parameters, design, outcomes, run options."""
 
     def __init__(self, path, folder=None, quelm=None):
         self.path = os.path.abspath(path)
+        self.shown = str(path)
         here = os.path.dirname(self.path)
         top = _Checker(path, "")
         top.prefix = str(path)
-        try:
-            with open(self.path, "rb") as f:
-                doc = tomllib.load(f)
-        except (OSError, tomllib.TOMLDecodeError) as e:
-            raise StudyError(f"{path}: {e}") from None
+        doc = _read_toml(path, self.path)
         extra = sorted(set(doc) - SECTIONS)
         if extra:
             top.fail(f'unknown section "{extra[0]}" (known: {", ".join(sorted(SECTIONS))})')
@@ -181,7 +214,8 @@ class Study:
             c.fail(f'folder "{given}": a file is there, not a folder')
         q = quelm or c.string(st, "quelm")
         self.quelm = os.path.abspath(q if quelm else os.path.join(here, q)) if q else None
-        self.timeout = c.real("timeout", st.get("timeout", 600), above=0)
+        self.timeout = c.real("timeout", st.get("timeout", 600), above=0,
+                              at_most=LONGEST_TIMEOUT)
         self.precision = st.get("precision", "single")
         if self.precision not in PRECISIONS:
             c.fail(f'precision: expected "single" or "double", found {_shown(self.precision)}')
@@ -195,10 +229,22 @@ class Study:
         for n in names:
             if names.count(n) > 1:
                 top.fail(f'two parameters share the name "{n}"')
+        # One deck value set by two parameters would hold only the last one's value while the
+        # table shows both (aliases of one value are caught against the deck's positions).
+        owner = {}
+        for p in self.parameters:
+            for k in p.keys:
+                if k in owner:
+                    what = (f'parameter "{p.name}" names {k} twice' if owner[k] is p else
+                            f'parameters "{owner[k].name}" and "{p.name}" both set {k}')
+                    top.fail(f"{what}: a deck value can follow one parameter only")
+                owner[k] = p
         self.design = top.table(doc, "design")
         c = _Checker(path, "[design]")
         c.unknown(self.design, DESIGN_KEYS)
         kind = self.design.get("kind")
+        if kind is None:
+            c.fail(f"kind is missing (one of {', '.join(DESIGNS)})")
         if kind not in DESIGNS:
             c.fail(f"kind: expected one of {', '.join(DESIGNS)}, found {_shown(kind)}")
         self.kind = kind
@@ -209,6 +255,9 @@ class Study:
                 p.range_needed()
         elif kind == "cases":
             self.cases_file = os.path.join(here, c.string(self.design, "file", required=True))
+            if not os.path.isfile(self.cases_file):
+                c.fail(f'file "{self.design["file"]}": ' +
+                       ("not a file" if os.path.exists(self.cases_file) else "no such file"))
         else:
             for p in self.parameters:
                 if p.values is None:
