@@ -68,6 +68,8 @@ std::vector<NameCase> name_cases() {
       {"control byte", "A\x1b.OUT", "WFS.SUM", nullptr,
        kAt + "1: " + r + "in the run folder, found \"A\\x1b.OUT\"\n"},
       // Names that differ in text but name one existing file.
+      {"the run folder's lock", "WFS.OUT", "quelm.lock", nullptr,
+       kAt + "2: " + s + "other than quelm.lock, found \"quelm.lock\"\n"},
       {"a hard link to the deck", "LINKED.OUT", "WFS.SUM",
        [](const fs::path& d) { fs::create_hard_link(d / "BE3.DAT", d / "LINKED.OUT"); },
        kAt + "1: " + r + "other than BE3.DAT, found \"LINKED.OUT\", the same file\n"},
