@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "check/deck_warnings.h"
+#include "check/output_obstacles.h"
 #include "check/position_keys.h"
 #include "deck/deck.h"
 #include "deck/startup.h"
@@ -224,8 +225,13 @@ int run_deck_check(bool json) {
   const std::string out = json ? deck_json(*state, deck) : deck_summary(*state, deck);
   std::fputs(out.c_str(), stdout);
   // After the summary; beside the JSON on standard error, so that the document stays whole.
+  std::FILE* warnings = json ? stderr : stdout;
   for (const std::string& w : deck_warnings(*state, deck))
-    std::fprintf(json ? stderr : stdout, "quelm: warning: %s\n", w.c_str());
+    std::fprintf(warnings, "quelm: warning: %s\n", w.c_str());
+  // The folder as it is now, not the deck: a run here would refuse to start.
+  if (const std::string why = first_output_obstacle(*state, deck); !why.empty())
+    std::fprintf(warnings, "quelm: warning: a run in this folder would not start: %s\n",
+                 why.c_str());
   return 0;
 }
 

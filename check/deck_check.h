@@ -86,7 +86,8 @@ void check_deck(Domain& s, CheckedDeck& deck);
 std::string deck_summary(const Domain& s, const CheckedDeck& deck);
 std::string deck_json(const Domain& s, const CheckedDeck& deck);
 
-// `quelm --check [--json]`: prints the summary (or JSON) on stdout and returns 0, or prints the
+// `quelm --check [--json]`: prints the summary (or JSON) on stdout with the deck's warnings and
+// a warning of what in the folder would stop a run at its start, and returns 0; or prints the
 // first error on stderr and returns 1.
 int run_deck_check(bool json);
 

@@ -1,6 +1,5 @@
 // Deck check summary: what the deck sets up and what the run will write, for a person.
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -66,10 +65,6 @@ std::string deck_summary(const Domain& s, const CheckedDeck& deck) {
   }
   o << (s.KRST == 1 ? "  restart deck RESTAR3C.DAT at the end (refused if it already exists)\n"
                     : "  no restart deck\n");
-  // The run would simulate to its end and then fail to create the restart deck.
-  if (s.KRST == 1 && std::filesystem::exists(kRestartName))
-    o << "warning: RESTAR3C.DAT already exists here; move it away, or the run will end with an "
-         "error after its last step\n";
   return o.str();
 }
 

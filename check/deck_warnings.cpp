@@ -3,10 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <exception>
 #include <map>
-#include <memory>
 #include <string_view>
 
 #include "deck/deck_io.h"
@@ -374,17 +371,6 @@ std::vector<std::string> deck_warnings(const Domain& s, const CheckedDeck& deck)
   rates_of_wrong_sign(deck, lines, out);
   wells_without_productivity(s, deck, lines, out);
   return out;
-}
-
-std::vector<std::string> startup_deck_warnings() {
-  try {
-    auto state = std::make_unique<Domain>();
-    CheckedDeck deck;
-    check_deck(*state, deck);
-    return deck_warnings(*state, deck);
-  } catch (const std::exception&) {
-    return {};
-  }
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -26,8 +26,4 @@ namespace quelm::inline QUELM_PRECISION_NS {
 // - a well none of whose completions has productivity (it can never flow).
 std::vector<std::string> deck_warnings(const Domain& s, const CheckedDeck& deck);
 
-// The warnings of BE3.DAT in the working directory; none when the deck cannot be read through
-// (the run then stops at the fault with its own error).
-std::vector<std::string> startup_deck_warnings();
-
 }  // namespace quelm::inline QUELM_PRECISION_NS

@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "check/deck_check.h"
-#include "check/deck_warnings.h"
 #include "deck/startup.h"
 #include "driver/command_line.h"
 #include "driver/interruption.h"
 #include "driver/progress.h"
+#include "driver/run_folder.h"
 #include "driver/run_watch.h"
 #include "driver/time_loop.h"
 #include "flow/whole_run_balance.h"
@@ -45,6 +45,7 @@ void attach_files(Domain& s, RunFiles& files) {
   const recordio::Format& name_line = QFMT("(A28)");  // each name right-justified in 28 columns
   files.otnam.write(name_line, report_field);
   files.otnam.write(name_line, summary_field);
+  files.otnam.flush();  // whole from the start: a killed run still names its outputs
 
   files.report.open(report_name, Status::kUnknown);
   files.summary.open(summary_name, Status::kUnknown);
@@ -109,8 +110,8 @@ void tell_how_the_run_went(const Domain& s, Progress& progress) {
 
 // The run in the working directory; returns the exit status.
 int run_simulation(bool progress_asked) {
-  for (const std::string& w : startup_deck_warnings())
-    std::fprintf(stderr, "quelm: warning: %s\n", w.c_str());
+  // A refused deck, or a folder in the way of an output, leaves every file as it is.
+  if (!ready_to_run()) return 1;
   Progress progress(Progress::choose(progress_asked));
   auto state = std::make_unique<Domain>();
   RunFiles files;
@@ -145,6 +146,9 @@ int run_simulation(bool progress_asked) {
 int run_quelm(int argc, char** argv) {
   CommandLine line;
   if (const std::optional<int> status = take_command_line(argc, argv, line)) return *status;
+  // One process at a time in a run folder, for the whole of its life.
+  RunFolderLock folder_lock;
+  if (!folder_lock.take(line.check)) return 1;
   if (line.check) return run_deck_check(line.json);
   return run_simulation(line.progress);
 }

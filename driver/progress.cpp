@@ -42,13 +42,13 @@ void Progress::after_step(const Domain& s) {
   write(s, now);
 }
 
-// The share done is the larger of the time and the step count against their limits, since
-// either may end the run; the remaining time assumes the pace so far.
+// The share done is the share of the simulated time, day against TIMEMAX (steps shrink and
+// grow, so their count says little of the way left); the remaining time assumes the pace of
+// simulated days so far.
 void Progress::write(const Domain& s, Clock::time_point now) {
   const int steps = s.N - 1;
   double done = s.TIMEMAX > real(0.0) ? double(s.TIME) / double(s.TIMEMAX) : 0.0;
-  if (s.NSTEPMAX > 0) done = std::max(done, double(steps) / double(s.NSTEPMAX));
-  done = std::min(done, 1.0);
+  done = std::min(std::max(done, 0.0), 1.0);
   const double elapsed = std::chrono::duration<double>(now - started_).count();
   char spent[24], left[24];
   clock_text(spent, sizeof spent, elapsed);

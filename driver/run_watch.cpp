@@ -64,13 +64,18 @@ std::string solver_warning_during_run(const Domain& s) {
 std::string solver_warning_at_end(const Domain& s) {
   const PressureSolverRecord& w = s.solver_record;
   if (w.solved_steps == 0 || !solver_failing(w)) return "";
-  char dmax[32], tol[32];
+  char dmax[32], tol[32], omega[32];
   std::snprintf(dmax, sizeof dmax, "%.4g", double(w.largest_dmax));
   std::snprintf(tol, sizeof tol, "%.4g", double(s.TOL));
+  std::snprintf(omega, sizeof omega, "%.4g", double(s.OMEGA));
+  // With TOL1 0 the deck's OMEGA held for the whole run: it is the factor to change.
+  const std::string first_remedy =
+      s.TOL1 != real(0.0)
+          ? "fix OMEGA with TOL1 0 (a re-estimated OMEGA can drift and stall the solver)"
+          : std::string("choose another OMEGA (fixed at ") + omega + " by TOL1 0, between 1 and 2)";
   return "the pressure solver did not converge on " + std::to_string(w.unconverged_steps) + " of " +
          std::to_string(w.solved_steps) + " steps (largest DMAX " + dmax + " psi, TOL " + tol +
-         "): fix OMEGA with TOL1 0 (a re-estimated OMEGA can drift and stall the solver), "
-         "raise MITR, or take smaller steps (DTMAX, DPMAX)";
+         "): " + first_remedy + ", raise MITR, or take smaller steps (DTMAX, DPMAX)";
 }
 
 std::string transport_fallback_warning(const Domain& s) {

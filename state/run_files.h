@@ -16,6 +16,8 @@ namespace quelm::inline QUELM_PRECISION_NS {
 inline constexpr const char* kDeckName = "BE3.DAT";
 inline constexpr const char* kNamesFile = "OTNAM.TXT";
 inline constexpr const char* kRestartName = "RESTAR3C.DAT";
+// Held locked by the one process that runs (or checks) in the folder; see driver/run_folder.h.
+inline constexpr const char* kLockName = "quelm.lock";
 
 // A name or title read from a record, without its trailing blanks.
 template <std::size_t N>

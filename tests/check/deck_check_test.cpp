@@ -2,6 +2,7 @@
 // summary of a good deck, the run's own first error for a bad one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -77,16 +78,27 @@ TEST(DeckCheckTest, SummaryGivesTheMicrobialUnitsTheModelTakes) {
   EXPECT_EQ(run_quelm_in(dir.path(), "--check").out.find("RHOMIC"), std::string::npos);
 }
 
-TEST(DeckCheckTest, WarnsOfARestartDeckTheRunWouldRefuseToOverwrite) {
+// The check reads the folder of a finished run as well: what would stop a run there is a
+// warning of the check (exit 0, the JSON whole on stdout) and the run's error at its start.
+TEST(DeckCheckTest, WarnsOfWhatWouldStopARunInTheFolder) {
   ScratchDir dir;
   dir.write("BE3.DAT", join(deck_lines("wf_small")));  // KRST = 1
-  const std::string warning = "warning: RESTAR3C.DAT already exists here";
-  EXPECT_EQ(run_quelm_in(dir.path(), "--check").out.find(warning), std::string::npos);
+  const std::string warning =
+      "quelm: warning: a run in this folder would not start: cannot create RESTAR3C.DAT: the "
+      "file already exists\n";
+  EXPECT_EQ(run_quelm_in(dir.path(), "--check").out.find("would not start"), std::string::npos);
   dir.write("RESTAR3C.DAT", "from an earlier run\n");
   const RunResult r = run_quelm_in(dir.path(), "--check");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+  const RunResult j = run_quelm_in(dir.path(), "--check --json");
+  EXPECT_EQ(j.status, 0) << j.err;
+  EXPECT_EQ(j.err, warning);
+  EXPECT_EQ(j.out.substr(j.out.size() - 2), "}\n");
   EXPECT_EQ(dir.read("RESTAR3C.DAT"), "from an earlier run\n");
+  auto left = files_in(dir.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"BE3.DAT", "RESTAR3C.DAT"}));
 }
 
 // Each bad deck fails the check with exactly the first error line of a run, and the check
@@ -126,6 +138,7 @@ TEST(DeckCheckTest, FirstErrorIsTheRunsError) {
     EXPECT_EQ(check.err, run.err) << c.what;
     EXPECT_EQ(check.out, "") << c.what;
     EXPECT_EQ(files_in(check_dir.path()), std::vector<std::string>{"BE3.DAT"}) << c.what;
+    EXPECT_EQ(files_in(run_dir.path()), std::vector<std::string>{"BE3.DAT"}) << c.what;
   }
 }
 
@@ -140,8 +153,11 @@ TEST(DeckCheckTest, IncompleteTrailingPeriodIsRefused) {
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.err,
             "quelm: BE3.DAT line 120: expected a real for DELT0, found the end of the file\n");
+  // The run needs no more than two periods, but a deck the check refuses is not run.
   const RunResult run = run_quelm_in(dir.path());
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, check.err);
+  EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"BE3.DAT"});
 }
 
 // Every field of a data period comes back under its name with the value read, the unused real

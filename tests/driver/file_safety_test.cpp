@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ std::vector<NameCase> name_cases() {
       {"control byte", "A\x1b.OUT", "WFS.SUM", nullptr,
        kAt + "1: " + r + "in the run folder, found \"A\\x1b.OUT\"\n"},
       // Names that differ in text but name one existing file.
+      {"the run folder's lock", "WFS.OUT", "quelm.lock", nullptr,
+       kAt + "2: " + s + "other than quelm.lock, found \"quelm.lock\"\n"},
       {"a hard link to the deck", "LINKED.OUT", "WFS.SUM",
        [](const fs::path& d) { fs::create_hard_link(d / "BE3.DAT", d / "LINKED.OUT"); },
        kAt + "1: " + r + "other than BE3.DAT, found \"LINKED.OUT\", the same file\n"},
@@ -150,8 +153,8 @@ TEST(FileSafety, SnapshotPrefixesThatLeaveTheFolderOrMeetAnOutput) {
   }
 }
 
-// An existing snapshot that links elsewhere is refused when it falls due, and the files of the
-// run keep everything written until then.
+// An existing snapshot that links elsewhere is refused at the start, before the run writes
+// anything (a link that appears during the run: tests/verification/run_folder_test.cpp).
 TEST(FileSafety, ASnapshotLinkIsNotFollowed) {
   ScratchDir dir;
   dir.write("BE3.DAT", deck_of("wf_small"));
@@ -162,8 +165,98 @@ TEST(FileSafety, ASnapshotLinkIsNotFollowed) {
   EXPECT_EQ(run.err,
             "quelm: cannot open WFSO02.DAT: it is a symbolic link, which is not followed\n");
   EXPECT_EQ(dir.read("victim.txt"), "VICTIM\n");
-  EXPECT_TRUE(dir.exists("WFSO01.DAT"));
-  EXPECT_NE(dir.read("WFS.OUT").find("TIME STEP"), std::string::npos) << "report flushed";
+  EXPECT_FALSE(dir.exists("WFSO01.DAT"));
+  EXPECT_FALSE(dir.exists("WFS.OUT"));
+}
+
+// Every entry of a folder: a file by its content, a link by its target, a folder by a mark.
+std::map<std::string, std::string> entries_of(const fs::path& dir) {
+  std::map<std::string, std::string> found;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_symlink())
+      found[name] = "link to " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory())
+      found[name] = "a folder";
+    else
+      found[name] = read_file(e.path());
+  }
+  return found;
+}
+
+// After a good run, a deck the check refuses or an obstacle at any output the run would write
+// is refused before any file is opened: every file of the earlier run stays byte for byte, and
+// nothing is added (the report's echo up to the fault is not written).
+TEST(FileSafety, ARefusedRunLeavesTheEarlierRunsFilesAsTheyAre) {
+  const std::string good = deck_of("wf_small");  // KRST 1, snapshots WFSO01 .. WFSO04.DAT
+  ScratchDir earlier;
+  earlier.write("BE3.DAT", good);
+  ASSERT_EQ(run_quelm_in(earlier.path()).status, 0);
+  ASSERT_TRUE(earlier.exists("WFSO04.DAT"));
+  struct Case {
+    const char* what;
+    std::string deck;
+    void (*setup)(const fs::path&);  // the folder made ready after the copy
+    std::string message;             // the start of the expected stderr
+  };
+  const auto no_restart = [](const fs::path& d) { fs::remove(d / "RESTAR3C.DAT"); };
+  const Case cases[] = {
+      {"the restart deck of the earlier run, KRST 1", good, nullptr,
+       "quelm: cannot create RESTAR3C.DAT: the file already exists\n"},
+      {"a grid too large for memory", with_line(good, 4, "     999     999      99"), nullptr,
+       kAt + "4: expected a grid whose arrays fit in memory ("},
+      {"a fault in the last data period", with_line(good, 121, "     0.0     0.1     2.0"),
+       no_restart, kAt + "121: expected DELT0 above 0, found 0\n"},
+      {"a dangling link named RESTAR3C.DAT", good,
+       [](const fs::path& d) {
+         fs::remove(d / "RESTAR3C.DAT");
+         fs::create_symlink("gone/RESTAR3C.DAT", d / "RESTAR3C.DAT");
+       },
+       "quelm: cannot create RESTAR3C.DAT: the name is a symbolic link, which is not followed\n"},
+      {"a folder named like the last snapshot", good,
+       [](const fs::path& d) {
+         fs::remove(d / "RESTAR3C.DAT");
+         fs::remove(d / "WFSO04.DAT");
+         fs::create_directory(d / "WFSO04.DAT");
+       },
+       "quelm: cannot open WFSO04.DAT: Is a directory\n"},
+      {"OTNAM.TXT a link", good,
+       [](const fs::path& d) {
+         fs::remove(d / "RESTAR3C.DAT");
+         fs::rename(d / "OTNAM.TXT", d / "names.txt");
+         fs::create_symlink("names.txt", d / "OTNAM.TXT");
+       },
+       "quelm: cannot open OTNAM.TXT: it is a symbolic link, which is not followed\n"},
+      {"a snapshot that is another name of the report", good,
+       [](const fs::path& d) {
+         fs::remove(d / "RESTAR3C.DAT");
+         fs::remove(d / "WFSO02.DAT");
+         fs::create_hard_link(d / "WFS.OUT", d / "WFSO02.DAT");
+       },
+       "quelm: cannot open WFSO02.DAT: it is the same file as WFS.OUT, which the run has open\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    fs::copy(earlier.path(), dir.path(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    if (c.setup != nullptr) c.setup(dir.path());
+    dir.write("BE3.DAT", c.deck);
+    const auto before = entries_of(dir.path());
+    const RunResult run = run_quelm_in(dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << run.err;
+    EXPECT_EQ(lines_of(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(entries_of(dir.path()) == before) << "a file of the earlier run changed";
+  }
+  // The check reads the same folder without refusing: the deck is good, the folder is in the
+  // way of a run.
+  const RunResult check = run_quelm_in(earlier.path(), "--check");
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("quelm: warning: a run in this folder would not start: cannot create "
+                           "RESTAR3C.DAT: the file already exists\n"),
+            std::string::npos);
 }
 
 // A file-size limit (with SIGXFSZ ignored, so that the write fails instead of killing the run)
