@@ -12,9 +12,11 @@
 namespace quelm {
 namespace {
 
-// Parses `args` as the arguments after the program name.
-bool parse(std::initializer_list<const char*> args, CommandLine& line) {
-  std::vector<std::string> words{"quelm"};
+// Parses `args` as the arguments after the program name; `words` holds the argument texts,
+// which the parsed line points into (its folder), for as long as the line is read.
+bool parse(std::initializer_list<const char*> args, CommandLine& line,
+           std::vector<std::string>& words) {
+  words.assign({"quelm"});
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -55,7 +57,8 @@ TEST(CommandLineRules, EachAcceptedLineAsksForItsRun) {
   };
   for (const Case& c : cases) {
     CommandLine line;
-    ASSERT_TRUE(parse(c.args, line)) << c.asked;
+    std::vector<std::string> words;
+    ASSERT_TRUE(parse(c.args, line, words)) << c.asked;
     EXPECT_EQ(asked(line), c.asked);
   }
 }
@@ -87,7 +90,8 @@ TEST(CommandLineRules, RefusesOptionsOutOfPlaceAndAnythingElse) {
     CommandLine line;
     std::string shown;
     for (const char* a : args) shown += std::string("'") + a + "' ";
-    EXPECT_FALSE(parse(args, line)) << shown;
+    std::vector<std::string> words;
+    EXPECT_FALSE(parse(args, line, words)) << shown;
   }
 }
 
