@@ -12,13 +12,14 @@ namespace quelm::inline QUELM_PRECISION_NS {
 void size_state(Domain& s, int nx, int ny, int nz) {
   s.shape = {nx, ny, long(nx) * ny};
   for (Grid* g :
-       {&s.DX,    &s.DY,    &s.DZ,    &s.ELEV, &s.VP,     &s.PHIO, &s.KX,   &s.KY,   &s.KZ,
-        &s.A1,    &s.A2,    &s.A3,    &s.P,    &s.SO,     &s.SW,   &s.SG,   &s.PBUB, &s.POLD,
-        &s.SOOLD, &s.SWOLD, &s.SGOLD, &s.BOB,  &s.BWB,    &s.BGB,  &s.CT,   &s.VWX,  &s.VWY,
-        &s.VWZ,   &s.QOB,   &s.QWB,   &s.QGB,  &s.QOBP,   &s.QWBP, &s.QGBP, &s.AW,   &s.AE,
-        &s.AS,    &s.AN,    &s.AT,    &s.AB,   &s.E,      &s.B,    &s.GO,   &s.GW,   &s.GG,
-        &s.RHSQ,  &s.TLOW,  &s.TLOE,  &s.TLOS, &s.TLON,   &s.TLOT, &s.TLOB, &s.TLWW, &s.TLWE,
-        &s.TLWS,  &s.TLWN,  &s.TLWT,  &s.TLWB, &s.PHIRED, &s.KFAC, &s.QGMIC})
+       {&s.DX,     &s.DY,     &s.DZ,    &s.ELEV, &s.VP,     &s.PHIO, &s.KX,    &s.KY,    &s.KZ,
+        &s.A1,     &s.A2,     &s.A3,    &s.P,    &s.SO,     &s.SW,   &s.SG,    &s.PBUB,  &s.POLD,
+        &s.SOOLD,  &s.SWOLD,  &s.SGOLD, &s.BOB,  &s.BWB,    &s.BGB,  &s.CT,    &s.VWX,   &s.VWY,
+        &s.VWZ,    &s.QOB,    &s.QWB,   &s.QGB,  &s.QOBP,   &s.QWBP, &s.QGBP,  &s.AW,    &s.AE,
+        &s.AS,     &s.AN,     &s.AT,    &s.AB,   &s.E,      &s.B,    &s.GO,    &s.GW,    &s.GG,
+        &s.RHSQ,   &s.TLOW,   &s.TLOE,  &s.TLOS, &s.TLON,   &s.TLOT, &s.TLOB,  &s.TLWW,  &s.TLWE,
+        &s.TLWS,   &s.TLWN,   &s.TLWT,  &s.TLWB, &s.PHIRED, &s.KFAC, &s.QGMIC, &s.VPOLD, &s.BOBOLD,
+        &s.BWBOLD, &s.BGBOLD, &s.CTOLD})
     g->resize(nx, ny, nz);
   s.KFAC.fill(real(1.0));
   s.BLKWELL.resize(nx, ny, nz);

@@ -71,6 +71,16 @@ struct Mobility {
   }
 };
 
+// The gas term of a water injector's block: the injected brine brings the gas dissolved in it
+// (RSW at the block's pressure), so that the gas books and the pressure equation see the same
+// water as the saturation update, which puts it in place with that gas. Without this term the
+// pressure equation would weight the injected water by BW - RSW BG and leave room for free gas
+// that has no source. Water that leaves through the well (a rate of the wrong sign) takes its
+// gas with it; brine without dissolved gas leaves the term at the microbial gas alone.
+real dissolved_gas_of_injected_water(real qwb, real rsw, double qgmic) {
+  return to_real(double(qwb) * double(rsw) + qgmic);
+}
+
 // Rates of an explicit pressure-specified well from the start-of-step block pressure. Implicit
 // codes act after assembly; a code outside the table gets no rates.
 void explicit_well_rates(Domain& s, const WellTypeRow* type, int w, int i, int j, int k,
@@ -114,6 +124,7 @@ void explicit_well_rates(Domain& s, const WellTypeRow* type, int w, int i, int j
           to_real((lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(pvt.BW));
       if (!(bhfp > p)) qwb = 0;
       s.QWB(i, j, k) = qwb;
+      s.QGB(i, j, k) = dissolved_gas_of_injected_water(qwb, pvt.RSW, qgmic);
       break;
     }
     case WellService::gas_injector: {
@@ -185,6 +196,7 @@ void allocate_specified_rate(Domain& s, const WellTypeRow* type, int w, real sa,
         s.QWB(i, j, k) = to_real(tmob * double(dq) / double(pvt.BW));
         if (smooth)
           s.QWB(i, j, k) = to_real((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
+        s.QGB(i, j, k) = dissolved_gas_of_injected_water(s.QWB(i, j, k), pvt.RSW, qgmic);
         break;
       case WellService::gas_injector:
         s.QGB(i, j, k) = to_real(tmob * double(dq) / double(pvt.BG) + qgmic);
@@ -303,6 +315,7 @@ void compute_implicit_well_rates(Domain& s) {
         s.QGB(i, j, k) = to_real(double(dq) * ((lamo + lamw + lamg) / bgb) + qgmic);
       } else if (service == WellService::water_injector) {
         s.QWB(i, j, k) = to_real((lamo + lamw + lamg) / bwb * double(dq));
+        s.QGB(i, j, k) = dissolved_gas_of_injected_water(s.QWB(i, j, k), rswav, qgmic);
       } else {
         // Oil is not injected back; water and gas follow the drawdown with its sign.
         const real qwb = to_real(lamw / bwb * double(dq));
