@@ -274,10 +274,19 @@ void add_implicit_well_terms(Domain& s) {
     for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
       const real pis = to_real(double(s.PID(w, k)) * kFt3PerBbl / double(s.KFAC(i, j, k)));
       pvt.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
-      const real to = to_real((double(pvt.BO) - double(pvt.RSO) * double(pvt.BG)) *
-                              double(s.LAMO(w, k)) * double(pis) / double(pvt.BO));
-      const real tw = to_real((double(pvt.BW) - double(pvt.RSW) * double(pvt.BG)) *
-                              double(s.LAMW(w, k)) * double(pis) / double(pvt.BW));
+      // The oil and water through the well take their dissolved gas with them (the well's gas
+      // rate carries RSO and RSW times their rates): each phase's term is its volume at the
+      // block, (B - RS BG) for the liquid and RS BG for the gas in it, so that the pressure
+      // equation makes no room for free gas that the well has produced or brought in.
+      const double bg = pvt.BG;
+      const double lamo_pis = double(s.LAMO(w, k)) * double(pis) / double(pvt.BO);
+      const double lamw_pis = double(s.LAMW(w, k)) * double(pis) / double(pvt.BW);
+      const real to = to_real((double(pvt.BO) - double(pvt.RSO) * bg) * double(s.LAMO(w, k)) *
+                                  double(pis) / double(pvt.BO) +
+                              double(pvt.RSO) * bg * lamo_pis);
+      const real tw = to_real((double(pvt.BW) - double(pvt.RSW) * bg) * double(s.LAMW(w, k)) *
+                                  double(pis) / double(pvt.BW) +
+                              double(pvt.RSW) * bg * lamw_pis);
       const real tg = to_real(double(s.LAMG(w, k)) * double(pis));
       const real t = to_real(double(tg) + double(tw) + double(to));
       s.B(i, j, k) = to_real(double(s.B(i, j, k)) - double(t) * double(s.BHFP(w, k)));
