@@ -14,13 +14,12 @@
 namespace quelm::inline QUELM_PRECISION_NS {
 
 // A phase is off when what the blocks hold and what the books expect differ by more than its
-// bound, as a share of its initial in place plus everything injected (percent). With the
-// volumes of the repeated attempts and the brine's dissolved gas in the books, well-posed decks
-// stay within 0.1 % for oil and water, unless their saturation limits add or remove fluid (the
-// warning then says how much). Gas is the phase the scheme books least closely: it takes the
-// gas saturation as what the oil and water leave, and the gas its microbes make builds 1 to 8 %
-// over a flood; a lost phase (gas made by microbes in a deck that cannot hold it) or a stalled
-// solver reads 20 to 100 %.
+// bound, as a share of its initial in place plus everything injected (percent). Well-posed decks
+// stay within 0.1 % for oil and water, but for what their saturation limits add or remove
+// (0.11 to 0.24 % in the examples; the warning says how much). Gas is the phase the scheme books
+// least closely: it takes the gas saturation as what the oil and water leave, and live oil below
+// its bubble point or the gas microbes make build 2 to 8 % over a flood; a lost phase (gas made
+// by microbes in a deck that cannot hold it) or a stalled solver reads 20 to 100 %.
 inline constexpr double kOilWaterBalanceBound = 0.5;
 inline constexpr double kGasBalanceBound = 10.0;
 
