@@ -128,7 +128,7 @@ constexpr const char* kMobileOil = "     0.6     0.4     0.0\n";
 
 // One data period of `days` days in steps of up to `dtmax`, every step reported, with `wells`
 // (the run ends at day 20: the last period reaches beyond it).
-std::string period(const char* wells, double days, double dtmax, int kmic) {
+std::string period(const std::string& wells, double days, double dtmax, int kmic) {
   char head[160];
   std::snprintf(head, sizeof head,
                 "       1 %7d       0       1       0       0       0       0       0"
@@ -239,9 +239,43 @@ TEST(GasBooks, DISABLED_GasInjectedAtARate) {
 TEST(GasBooks, DISABLED_LiveOilCrossingItsBubblePoint) {
   std::string wells = std::string("WELLS\n       1\n") + kProducer;
   wells.replace(wells.rfind("1500.0"), 6, "1200.0");
-  const std::string periods = period(wells.c_str(), 30.0, 0.5, 0);
+  const std::string periods = period(wells, 30.0, 0.5, 0);
   expect_gas_books_close({"live oil below its bubble point", 1, kLivePvt, kLiveOil, "     0.0",
                           kNoMicrobialGas, "1500.0", kMobileOil, periods.c_str(), 0});
+}
+
+// Not yet closed: a core filled with nutrient and microbes, then closed (no wells) while the
+// microbes grow, should hold exactly the gas they make. Its blocks end 1.76 % above the books
+// (1.75 % in double precision), all of it gas the saturation limits add: the volume balance
+// leaves the blocks overfilled by oil and water (negative free gas), which the limits clip.
+TEST(GasBooks, DISABLED_MicrobesMakeGasInAClosedCore) {
+  const std::string periods =
+      period(
+          "WELLS\n       2\nIN-1\n       1       1       1       1       2     0.0    -2.0"
+          "     0.0     0.0\n    0.25     0.0  4000.0\n    10.0     0.5\n" +
+              std::string(kProducer),
+          5.0, 0.5, 1) +
+      period("WELLS: SHUT-IN\n       0\n", 30.0, 0.5, 1);
+  expect_gas_books_close({"microbes in a closed core", 1, kDeadPvt, kDeadOil, "     0.0",
+                          kMicrobialGas, "1500.0", kMobileOil, periods.c_str(), 1},
+                         3);
+}
+
+// Not yet closed: microbes making gas in the blocks of an injector and a producer completed in
+// both layers. The blocks end 25.8 % above the books in single precision; in double the
+// saturation sweep's sums of the last step stand 76 % above them and the gas clean-up of that
+// step happens to clear nearly all of it (free gas it clears comes back in the next sweep as
+// what the oil and water leave).
+TEST(GasBooks, DISABLED_MicrobialGasInTheBlocksOfTwoLayerWells) {
+  const std::string periods = period(
+      "WELLS\n       2\nIN-1\n       1       1       1       2       2     0.0    -2.0     0.0"
+      "     0.0\n    0.25     0.0  4000.0\n    0.25     0.0  4000.0\n    10.0     0.5\n"
+      "PR-10\n      10       1       1       2     -11     0.0     0.0     0.0     0.0\n"
+      "    0.25     0.0  1500.0\n    0.25     0.0  1500.0\n",
+      30.0, 0.5, 1);
+  expect_gas_books_close({"two-layer wells with microbial gas", 2, kDeadPvt, kDeadOil, "     0.0",
+                          kMicrobialGas, "1500.0", kMobileOil, periods.c_str(), 1},
+                         3);
 }
 
 }  // namespace
