@@ -142,10 +142,22 @@ inline bool limit_saturations(BlockBalance& bal, const SweepConstants& k,
                               const SweptProperties& pr) {
   real so = bal.so, sw = bal.sw;
   bool moved = false;
-  if (!(so > k.sor)) so = k.sor, moved = true;
-  if (!(sw > k.swr)) sw = k.swr, moved = true;
-  if (!(k.max_so > double(so))) so = to_real(k.max_so), moved = true;
-  if (!(k.max_sw > double(sw))) sw = to_real(k.max_sw), moved = true;
+  if (!(so > k.sor)) {
+    so = k.sor;
+    moved = true;
+  }
+  if (!(sw > k.swr)) {
+    sw = k.swr;
+    moved = true;
+  }
+  if (!(k.max_so > double(so))) {
+    so = to_real(k.max_so);
+    moved = true;
+  }
+  if (!(k.max_sw > double(sw))) {
+    sw = to_real(k.max_sw);
+    moved = true;
+  }
   real sg = to_real(1.0 - double(so) - double(sw));
   if (!(sg >= 0)) {
     sg = 0;

@@ -224,15 +224,22 @@ TEST(EndReason, NamesTheLimitWithTheDayAndStepOfTheFinalReport) {
   }
 }
 
-// The examples run without a word on standard error.
+// The examples run without a word on standard error, each with the options its folder gives.
 TEST(RunWarnings, TheExamplesAreSilent) {
-  for (const char* example : {"gascap", "waterflood", "microbial_coreflood"}) {
-    SCOPED_TRACE(example);
+  int examples = 0;
+  for (const auto& entry : fs::directory_iterator(source_dir() / "examples")) {
+    if (!fs::exists(entry.path() / "BE3.DAT")) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const fs::path options = entry.path() / "options";
+    std::string args = fs::exists(options) ? read_file(options) : "";
+    while (!args.empty() && (args.back() == '\n' || args.back() == ' ')) args.pop_back();
     ScratchDir dir;
-    const DeckRun run = run_deck(dir, source_deck(std::string("examples/") + example + "/BE3.DAT"));
+    const DeckRun run = run_deck(dir, read_file(entry.path() / "BE3.DAT"), args);
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(run.result.err, "");
+    ++examples;
   }
+  EXPECT_GE(examples, 5);
 }
 
 // The TOL1 stall deck with a fixed OMEGA: the solver converges and the water adds up, so
