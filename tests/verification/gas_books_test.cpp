@@ -246,8 +246,10 @@ TEST(GasBooks, DISABLED_LiveOilCrossingItsBubblePoint) {
 
 // Not yet closed: a core filled with nutrient and microbes, then closed (no wells) while the
 // microbes grow, should hold exactly the gas they make. Its blocks end 1.76 % above the books
-// (1.75 % in double precision), all of it gas the saturation limits add: the volume balance
-// leaves the blocks overfilled by oil and water (negative free gas), which the limits clip.
+// (1.75 % in double precision), all of it gas the saturation limits add: where the pressure
+// rises in a block without free gas, the water table's RSW has the brine dissolve gas the block
+// does not have (the brine is always saturated at its pressure), the pressure equation gives
+// that gas no volume, the oil and water overfill the block and the limits clip the water.
 TEST(GasBooks, DISABLED_MicrobesMakeGasInAClosedCore) {
   const std::string periods =
       period(
