@@ -29,6 +29,8 @@ namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
+std::array<double, 3> last_whole_run_errors{};  // for the tests only
+
 using recordio::Status;
 
 // Start-up steps 1 to 3: deck, output file names, OTNAM.TXT, report and summary files, banner.
@@ -103,8 +105,11 @@ void simulate(Domain& s, RunFiles& files, Progress& progress) {
 void tell_how_the_run_went(const Domain& s, Progress& progress) {
   tell(progress, "warning: ", solver_warning_at_end(s));
   tell(progress, "warning: ", transport_fallback_warning(s));
-  for (const PhaseBalance& b : whole_run_balance(s))
-    tell(progress, "warning: ", whole_run_balance_warning(b));
+  const std::array<PhaseBalance, 3> books = whole_run_balance(s);
+  for (std::size_t p = 0; p < books.size(); ++p) {
+    tell(progress, "warning: ", whole_run_balance_warning(books[p]));
+    last_whole_run_errors[p] = books[p].error;
+  }
   tell(progress, "", end_reason(s));
 }
 
@@ -142,6 +147,10 @@ int run_simulation(bool progress_asked) {
 }
 
 }  // namespace
+
+std::array<double, 3> last_whole_run_errors_for_testing() {
+  return last_whole_run_errors;
+}
 
 int run_quelm(int argc, char** argv) {
   CommandLine line;

@@ -1,6 +1,8 @@
 // Program entry of one precision (driver/main.cpp chooses the precision).
 #pragma once
 
+#include <array>
+
 #include "state/real.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
@@ -14,5 +16,9 @@ int run_quelm(int argc, char** argv);
 // steps have been taken (0, the default, means no cap). Fuzzed decks cannot have their NSTEPMAX
 // edited.
 void set_step_cap_for_testing(int cap);
+
+// Test hook: the whole-run balance errors (percent of initial in place plus injection; oil,
+// water, gas) of the last run of this precision that completed in this process.
+std::array<double, 3> last_whole_run_errors_for_testing();
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

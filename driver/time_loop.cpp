@@ -58,11 +58,28 @@ void reset_block_sources(Domain& s) {
   s.QGB = s.QGMIC;
 }
 
+// A repeated attempt starts from the whole start-of-step state: the pressures and saturations,
+// and the pore volumes, formation volume factors and total compressibilities of the fluid
+// books. Starting the volume balance from the rejected attempt's pore volumes and factors would
+// create or destroy oil and water at every repeat.
+void save_start_of_step_books(Domain& s) {
+  s.VPOLD = s.VP;
+  s.BOBOLD = s.BOB;
+  s.BWBOLD = s.BWB;
+  s.BGBOLD = s.BGB;
+  s.CTOLD = s.CT;
+}
+
 void restore_start_of_step(Domain& s) {
   s.P = s.POLD;
   s.SO = s.SOOLD;
   s.SW = s.SWOLD;
   s.SG = s.SGOLD;
+  s.VP = s.VPOLD;
+  s.BOB = s.BOBOLD;
+  s.BWB = s.BWBOLD;
+  s.BGB = s.BGBOLD;
+  s.CT = s.CTOLD;
 }
 
 // 8. Initial fluids in place and the initial report, then the whole-run books open.
@@ -103,6 +120,7 @@ bool attempt_step(Domain& s, OutputUnit& report) {
     s.RDELT = to_real(1.0 / double(s.DELT));
     if (s.NREPEAT > 0) reset_block_sources(s);
     if (s.N == 1 && s.NREPEAT == 0) report_initial_state(s, report);
+    if (s.NREPEAT == 0) save_start_of_step_books(s);
     if (step_limit_reached(s)) return false;
     solve_step_pressure(s, report);
     // 16. Explicit saturations, pore volumes, water fluxes and fluids-in-place sums.

@@ -116,6 +116,12 @@ struct BlockBalance {
   real so = 0, sw = 0, sg = 0;  // new saturations
 };
 
+// What the limits added to a block's oil, water and gas (stock-tank ft3, SCF; negative:
+// removed), against the volume balance's so_raw and sw_raw and the gas they leave.
+struct LimitAmounts {
+  double oil = 0, water = 0, gas = 0;
+};
+
 // 3. Pressure differences, neighbour minus block.
 inline FaceValues pressure_differences(const Domain& s, const SweptBlock& b,
                                        const SweepConstants& k, real pn) {
@@ -130,29 +136,62 @@ inline FaceValues pressure_differences(const Domain& s, const SweptBlock& b,
   return dp;
 }
 
-// 6. Limits, in this order; the oil saturation wins over the water when they overlap.
-inline void limit_saturations(BlockBalance& bal, const SweepConstants& k,
+// 6. Limits, in this order; the oil saturation wins over the water when they overlap. True
+// when a limit moved the oil or the water saturation from what the volume balance gave.
+inline bool limit_saturations(BlockBalance& bal, const SweepConstants& k,
                               const SweptProperties& pr) {
   real so = bal.so, sw = bal.sw;
-  if (!(so > k.sor)) so = k.sor;
-  if (!(sw > k.swr)) sw = k.swr;
-  if (!(k.max_so > double(so))) so = to_real(k.max_so);
-  if (!(k.max_sw > double(sw))) sw = to_real(k.max_sw);
+  bool moved = false;
+  if (!(so > k.sor)) {
+    so = k.sor;
+    moved = true;
+  }
+  if (!(sw > k.swr)) {
+    sw = k.swr;
+    moved = true;
+  }
+  if (!(k.max_so > double(so))) {
+    so = to_real(k.max_so);
+    moved = true;
+  }
+  if (!(k.max_sw > double(sw))) {
+    sw = to_real(k.max_sw);
+    moved = true;
+  }
   real sg = to_real(1.0 - double(so) - double(sw));
   if (!(sg >= 0)) {
     sg = 0;
     sw = to_real(1.0 - double(so));
+    moved = true;
   }
   if (!(pr.RSO > 0) && !(pr.RSW > 0)) sg = 0;  // no dissolved gas: no free gas
   bal.so = so;
   bal.sw = sw;
   bal.sg = sg;
+  return moved;
+}
+
+// What the limits gave a block against its volume balance's so_raw and sw_raw. The gas the
+// volume balance leaves is 1 - so_raw - sw_raw; the limits move it by what they give the oil
+// and water. A block without dissolved gas holds no gas at all, whatever the volume balance
+// leaves: its gas is not counted. Kept out of line: most blocks of most steps take no limit.
+[[gnu::noinline]] void count_limit_amounts(const BlockBalance& bal, real so_raw, real sw_raw,
+                                           const SweptProperties& pr, LimitAmounts& t) {
+  const double vpn = bal.vpn;
+  const double d_so = double(bal.so) - double(so_raw), d_sw = double(bal.sw) - double(sw_raw);
+  const double oil = d_so * vpn / double(pr.BO), water = d_sw * vpn / double(pr.BW);
+  t.oil += oil;
+  t.water += water;
+  if (pr.RSO > 0 || pr.RSW > 0) {
+    const double d_sg = double(bal.sg) - (1.0 - double(so_raw) - double(sw_raw));
+    t.gas += d_sg * vpn / double(pr.BG) + double(pr.RSO) * oil + double(pr.RSW) * water;
+  }
 }
 
 // 1-6. The block balance: pore volume at the new pressure, flow sums, volume balances and
 // limits; the block takes its new saturations.
 inline BlockBalance balance_block(Domain& s, const SweptBlock& b, const SweepConstants& k,
-                                  const SweptProperties& pr) {
+                                  const SweptProperties& pr, LimitAmounts& limits) {
   const long c = b.c;
   BlockBalance bal;
   // 1. Properties at the new pressure from the property pass; rock compressibility at the old.
@@ -185,7 +224,8 @@ inline BlockBalance balance_block(Domain& s, const SweptBlock& b, const SweepCon
       to_real(((double(s.GO[c]) + double(bal.fo) - double(s.QOB[c])) * k.delt + soold * vp / bob) *
               double(pr.BO) / vpn);
 
-  limit_saturations(bal, k, pr);
+  const real so_raw = bal.so, sw_raw = bal.sw;
+  if (limit_saturations(bal, k, pr)) count_limit_amounts(bal, so_raw, sw_raw, pr, limits);
   s.SO[c] = bal.so;
   s.SW[c] = bal.sw;
   s.SG[c] = bal.sg;
@@ -307,19 +347,23 @@ void update_saturations(Domain& s) {
   const SweepConstants sweep = sweep_constants(s);
   const std::vector<SweptProperties>& props = s.sweep_cache.props;
   real vptot = 0;  // the pore-volume sum in a local, as the sweep constants
+  LimitAmounts limits;
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j) {
       long c = s.shape.index(1, j, k);
       for (int i = 1; i <= s.NX; ++i, ++c) {
         const SweptBlock b = swept_block(s, c, i, j, k);
         const SweptProperties& pr = props[c];
-        const BlockBalance bal = balance_block(s, b, sweep, pr);
+        const BlockBalance bal = balance_block(s, b, sweep, pr, limits);
         write_water_fluxes(s, axes, b, sweep, bal.dp, bal.sw);
         capture_listing(s, b, pr, bal);
         add_block_to_books(s, c, pr, bal, vptot);
       }
     }
   s.VPTOT = vptot;
+  s.books.sweep_oil_by_limits = limits.oil;
+  s.books.sweep_water_by_limits = limits.water;
+  s.books.sweep_gas_by_limits = limits.gas;
 }
 
 void write_update_listing(const Domain& s, recordio::OutputUnit& report) {

@@ -40,6 +40,16 @@ struct WholeRunBooks {
   double water_injected = 0;  // STB
   double gas_produced = 0;    // MSCF
   double gas_injected = 0;    // MSCF, injection and microbial generation (positive)
+  // What the saturation limits added to the blocks (negative: removed) over the accepted steps:
+  // the fluid between the volume balance of a block and the saturations it keeps.
+  double oil_by_limits = 0;    // STB
+  double water_by_limits = 0;  // STB
+  double gas_by_limits = 0;    // MSCF, free gas and the gas dissolved in the oil and water added
+  // The same for the latest saturation sweep (stock-tank ft3, SCF), taken into the whole-run
+  // amounts when its step is accepted.
+  double sweep_oil_by_limits = 0;
+  double sweep_water_by_limits = 0;
+  double sweep_gas_by_limits = 0;
 };
 
 // The pressure solver's record: the last solve of each accepted step.

@@ -218,7 +218,9 @@ struct Domain {
   // ---- Fluid books ----
   Grid BOB, BWB, BGB;  // block formation volume factors at the latest evaluation
   Grid CT;             // 1/psi, total compressibility
-  Array2<real> FIPL;   // (K, c): initial oil, water (MMSTB), solution, free gas (BSCF)
+  // Start-of-step copies of VP, BOB, BWB, BGB and CT, restored for a repeated attempt.
+  Grid VPOLD, BOBOLD, BWBOLD, BGBOLD, CTOLD;
+  Array2<real> FIPL;  // (K, c): initial oil, water (MMSTB), solution, free gas (BSCF)
   real OIPI = 0, WIPI = 0, SGIPI = 0, FGIPI = 0;  // initial totals, same units
   real SUMO = 0, SUMW = 0;                        // ft3 stock-tank sums of the latest sweep
   real SUMFG = 0, SUMDG = 0;                      // SCF free and dissolved gas sums

@@ -71,6 +71,16 @@ struct Mobility {
   }
 };
 
+// The gas term of a water injector's block: the injected brine brings the gas dissolved in it
+// (RSW at the block's pressure), so that the gas books and the pressure equation see the same
+// water as the saturation update, which puts it in place with that gas. Without this term the
+// pressure equation would weight the injected water by BW - RSW BG and leave room for free gas
+// that has no source. Water that leaves through the well (a rate of the wrong sign) takes its
+// gas with it; brine without dissolved gas leaves the term at the microbial gas alone.
+real dissolved_gas_of_injected_water(real qwb, real rsw, double qgmic) {
+  return to_real(double(qwb) * double(rsw) + qgmic);
+}
+
 // Rates of an explicit pressure-specified well from the start-of-step block pressure. Implicit
 // codes act after assembly; a code outside the table gets no rates.
 void explicit_well_rates(Domain& s, const WellTypeRow* type, int w, int i, int j, int k,
@@ -114,6 +124,7 @@ void explicit_well_rates(Domain& s, const WellTypeRow* type, int w, int i, int j
           to_real((lamo + lamw + lamg) * pid / kfac * (p - bhfp) * kFt3PerBbl / double(pvt.BW));
       if (!(bhfp > p)) qwb = 0;
       s.QWB(i, j, k) = qwb;
+      s.QGB(i, j, k) = dissolved_gas_of_injected_water(qwb, pvt.RSW, qgmic);
       break;
     }
     case WellService::gas_injector: {
@@ -185,6 +196,7 @@ void allocate_specified_rate(Domain& s, const WellTypeRow* type, int w, real sa,
         s.QWB(i, j, k) = to_real(tmob * double(dq) / double(pvt.BW));
         if (smooth)
           s.QWB(i, j, k) = to_real((double(s.QWB(i, j, k)) + double(s.QWBP(i, j, k))) / 2.0);
+        s.QGB(i, j, k) = dissolved_gas_of_injected_water(s.QWB(i, j, k), pvt.RSW, qgmic);
         break;
       case WellService::gas_injector:
         s.QGB(i, j, k) = to_real(tmob * double(dq) / double(pvt.BG) + qgmic);
@@ -284,10 +296,19 @@ void add_implicit_well_terms(Domain& s) {
     for (int k = ktop; k <= ktop + s.NLAY(w) - 1; ++k) {
       const real pis = to_real(double(s.PID(w, k)) * kFt3PerBbl / double(s.KFAC(i, j, k)));
       pvt.evaluate(s, i, j, k, s.PBUB(i, j, k), s.POLD(i, j, k));
-      const real to = to_real((double(pvt.BO) - double(pvt.RSO) * double(pvt.BG)) *
-                              double(s.LAMO(w, k)) * double(pis) / double(pvt.BO));
-      const real tw = to_real((double(pvt.BW) - double(pvt.RSW) * double(pvt.BG)) *
-                              double(s.LAMW(w, k)) * double(pis) / double(pvt.BW));
+      // The oil and water through the well take their dissolved gas with them (the well's gas
+      // rate carries RSO and RSW times their rates): each phase's term is its volume at the
+      // block, (B - RS BG) for the liquid and RS BG for the gas in it, so that the pressure
+      // equation makes no room for free gas that the well has produced or brought in.
+      const double bg = pvt.BG;
+      const double lamo_pis = double(s.LAMO(w, k)) * double(pis) / double(pvt.BO);
+      const double lamw_pis = double(s.LAMW(w, k)) * double(pis) / double(pvt.BW);
+      const real to = to_real((double(pvt.BO) - double(pvt.RSO) * bg) * double(s.LAMO(w, k)) *
+                                  double(pis) / double(pvt.BO) +
+                              double(pvt.RSO) * bg * lamo_pis);
+      const real tw = to_real((double(pvt.BW) - double(pvt.RSW) * bg) * double(s.LAMW(w, k)) *
+                                  double(pis) / double(pvt.BW) +
+                              double(pvt.RSW) * bg * lamw_pis);
       const real tg = to_real(double(s.LAMG(w, k)) * double(pis));
       const real t = to_real(double(tg) + double(tw) + double(to));
       s.B(i, j, k) = to_real(double(s.B(i, j, k)) - double(t) * double(s.BHFP(w, k)));
@@ -325,6 +346,7 @@ void compute_implicit_well_rates(Domain& s) {
         s.QGB(i, j, k) = to_real(double(dq) * ((lamo + lamw + lamg) / bgb) + qgmic);
       } else if (service == WellService::water_injector) {
         s.QWB(i, j, k) = to_real((lamo + lamw + lamg) / bwb * double(dq));
+        s.QGB(i, j, k) = dissolved_gas_of_injected_water(s.QWB(i, j, k), rswav, qgmic);
       } else {
         // Oil is not injected back; water and gas follow the drawdown with its sign.
         const real qwb = to_real(lamw / bwb * double(dq));

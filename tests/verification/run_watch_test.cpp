@@ -224,34 +224,35 @@ TEST(EndReason, NamesTheLimitWithTheDayAndStepOfTheFinalReport) {
   }
 }
 
-// The examples and the reference decks (kept in tests/decks) run without a warning, each with
-// the options its folder gives. Left out while the whole-run gas books do not close:
-// examples/layered_xsection ends "the whole-run gas balance is off by +29.86 %", and
-// tests/decks/microbe_line, whose dead oil and brine cannot hold the gas its microbes make,
-// ends "-100.00 %".
-TEST(RunWarnings, TheExamplesAndReferenceDecksAreSilent) {
-  const struct {
-    const char* folder;
-    const char* err;  // what standard error holds
-  } cases[] = {
-      {"examples/gascap", ""},
-      {"examples/waterflood", ""},
-      {"examples/microbial_coreflood", ""},
-      {"examples/microbial_core_double", ""},
-      {"tests/decks/wf_small", ""},
-      // Its NSTEPMAX ends it by design, and the run says which limit.
-      {"tests/decks/gascap_2layer",
-       "quelm: the run ended at day 11.45 (step 16) of TIMEMAX 500: NSTEPMAX 16 steps reached\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.folder);
-    const fs::path folder = source_dir() / c.folder;
-    std::string options;
-    if (fs::exists(folder / "options")) options = lines_of(read_file(folder / "options")).at(0);
+// The examples run without a word on standard error, each with the options its folder gives;
+// the reference decks kept in tests/decks say only what is true of them (microbe_line is left
+// out: its dead oil and gas-free brine cannot hold the gas its microbes make, which its
+// whole-run gas line says).
+TEST(RunWarnings, TheExamplesAreSilentAndTheReferenceDecksTrue) {
+  std::vector<std::pair<fs::path, std::string>> cases;  // folder, what standard error holds
+  for (const auto& entry : fs::directory_iterator(source_dir() / "examples"))
+    if (fs::exists(entry.path() / "BE3.DAT")) cases.emplace_back(entry.path(), "");
+  EXPECT_GE(cases.size(), 5u);
+  cases.emplace_back(source_dir() / "tests/decks/wf_small", "");
+  // Its NSTEPMAX ends it by design, and the run says which limit; its saturation limits hold
+  // oil the flow would take out of blocks, 1.8 % of its oil in 16 steps, which the whole-run
+  // oil line says.
+  cases.emplace_back(
+      source_dir() / "tests/decks/gascap_2layer",
+      "quelm: warning: the whole-run oil balance is off by +1.76 % of the initial oil in place "
+      "plus injection: 0.0799258 million STB in place at the end, against 0.0785069 million STB "
+      "from initial in place + injected - produced; the saturation limits added +0.00141883 "
+      "million STB\n"
+      "quelm: the run ended at day 11.45 (step 16) of TIMEMAX 500: NSTEPMAX 16 steps reached\n");
+  for (const auto& [folder, err] : cases) {
+    SCOPED_TRACE(folder.string());
+    const fs::path options = folder / "options";
+    std::string args = fs::exists(options) ? read_file(options) : "";
+    while (!args.empty() && (args.back() == '\n' || args.back() == ' ')) args.pop_back();
     ScratchDir dir;
-    const DeckRun run = run_deck(dir, read_file(folder / "BE3.DAT"), options);
+    const DeckRun run = run_deck(dir, read_file(folder / "BE3.DAT"), args);
     EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.err, c.err);
+    EXPECT_EQ(run.result.err, err);
   }
 }
 

@@ -366,7 +366,9 @@ TEST(ImplicitWell, TermsEnterTheDiagonalAndRightHandSide) {
   EXPECT_EQ(s->B(1, 1, 1), -100.0f);
   EXPECT_EQ(s->E(2, 1, 2), -10.0f);
 
-  // Dissolved gas: oil and water terms lose RS x BG of their volume factor.
+  // Dissolved gas: the oil and water take it with them through the well, so each phase's term
+  // is still its whole volume at the block, (B - RS BG) for the liquid and RS BG for its gas;
+  // the liquid's part alone would leave room for free gas the well has already produced.
   auto d = make_domain();
   add_well(*d, -11, 2, 1, 1, {2.0f}, 1500.0f);
   flat(d->oil.RSO, 100.0f);
@@ -374,9 +376,10 @@ TEST(ImplicitWell, TermsEnterTheDiagonalAndRightHandSide) {
   d->KFAC(2, 1, 1) = 2.0f;
   compute_well_terms(*d);
   add_implicit_well_terms(*d);
-  const double td = 10.0 * 5.615 + (kBW - 50.0 * kBG) * 0.3 * 5.615 / kBW +
-                    (kBO - 100.0 * kBG) * 0.5 * 5.615 / kBO;
-  EXPECT_NEAR(d->E(2, 1, 1), -td, 1e-4);
+  EXPECT_NEAR(d->E(2, 1, 1), -t, 1e-4);
+  const double liquid_only = 10.0 * 5.615 + (kBW - 50.0 * kBG) * 0.3 * 5.615 / kBW +
+                             (kBO - 100.0 * kBG) * 0.5 * 5.615 / kBO;
+  EXPECT_GT(std::fabs(d->E(2, 1, 1) + liquid_only), 0.01) << "the test's gas is not negligible";
 }
 
 TEST(ImplicitWell, ProducerBelowItsBottomHolePressureTakesInWaterAndGasButNoOil) {
