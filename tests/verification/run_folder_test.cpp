@@ -41,49 +41,6 @@ std::string slow_deck(const char* timemax = "  6000.0", const char* interval = "
   return join_lines(deck);
 }
 
-// A quelm process started in `dir`, standard output and error in files there; killed and reaped
-// if the test leaves before it has waited for it.
-class Child {
- public:
-  explicit Child(const ScratchDir& dir, const char* option = nullptr) : pid_(fork()) {
-    if (pid_ != 0) return;
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-    execl(QUELM_BINARY, QUELM_BINARY, option, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  pid_t pid() const { return pid_; }
-  void signal(int sig) const { kill(pid_, sig); }
-  bool running() {
-    int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == 0) return pid_ > 0;
-    pid_ = 0;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return false;
-  }
-  // The exit status, or minus the signal that ended the process.
-  int wait() {
-    if (pid_ > 0) {
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      pid_ = 0;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
-    return status_;
-  }
-
- private:
-  pid_t pid_;
-  int status_ = -1;
-};
-
 // Waits until `name` exists in `dir`; false after 30 s.
 bool wait_for(const ScratchDir& dir, const std::string& name) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -2,7 +2,11 @@
 // folder, and readers of the summary table, the printed balances and the report maps.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -160,5 +164,49 @@ inline std::vector<std::vector<double>> report_maps(const std::string& report,
 inline std::string source_deck(const std::string& relative) {
   return read_file(source_dir() / relative);
 }
+
+// A quelm process started in `dir` (with one option, or none), its standard output and error
+// in the files .stdout and .stderr there; killed and reaped if the test leaves before it has
+// waited for it.
+class Child {
+ public:
+  explicit Child(const ScratchDir& dir, const char* option = nullptr) : pid_(fork()) {
+    if (pid_ != 0) return;
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execl(QUELM_BINARY, QUELM_BINARY, option, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_t pid() const { return pid_; }
+  void signal(int sig) const { kill(pid_, sig); }
+  bool running() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == 0) return pid_ > 0;
+    pid_ = 0;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return false;
+  }
+  // The exit status, or minus the signal that ended the process.
+  int wait() {
+    if (pid_ > 0) {
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = 0;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_;
+  int status_ = -1;
+};
 
 }  // namespace quelm::testing
