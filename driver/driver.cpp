@@ -16,9 +16,11 @@
 #include "driver/command_line.h"
 #include "driver/interruption.h"
 #include "driver/progress.h"
+#include "driver/run_history.h"
 #include "driver/run_watch.h"
 #include "driver/time_loop.h"
 #include "flow/whole_run_balance.h"
+#include "microbial/transport_books.h"
 #include "output/output.h"
 #include "recordio/recordio.h"
 #include "state/report_formats.h"
@@ -48,6 +50,7 @@ void attach_files(Domain& s, RunFiles& files) {
 
   files.report.open(report_name, Status::kUnknown);
   files.summary.open(summary_name, Status::kUnknown);
+  open_history(s, files);
   files.report.write(formats::box_top());
   files.report.write(
       QFMT("(T30,'*',T50,'           QUELM: ',T98,'*',/,T30,'*',T50,'MICROBIAL TRANSPORT "
@@ -76,6 +79,7 @@ void start_up(Domain& s, RunFiles& files) {
 // and the files closed. An interrupted run gets no restart deck.
 void close_run_files(Domain& s, RunFiles& files, int final_step) {
   print_report(s, final_step, s.DELTLAST, files.report);
+  finish_history(s, files);
   if (s.run_ending.reason == RunEnd::kInterrupted) {
     files.close_all();
     return;
@@ -85,6 +89,7 @@ void close_run_files(Domain& s, RunFiles& files, int final_step) {
   if (s.KRST == 1) write_restart_deck(s, files.deck, files.restart);
   files.deck.close();
   files.summary.close();
+  files.history.close();
   files.otnam.close();
 }
 
@@ -104,15 +109,18 @@ void tell_how_the_run_went(const Domain& s, Progress& progress) {
   tell(progress, "warning: ", transport_fallback_warning(s));
   for (const PhaseBalance& b : whole_run_balance(s))
     tell(progress, "warning: ", whole_run_balance_warning(b));
+  for (int component = 1; component <= kComponents; ++component)
+    tell(progress, "warning: ", transport_balance_warning(s, component));
   tell(progress, "", end_reason(s));
 }
 
 // The run in the working directory; returns the exit status.
-int run_simulation(bool progress_asked) {
+int run_simulation(bool progress_asked, int history_every) {
   for (const std::string& w : startup_deck_warnings())
     std::fprintf(stderr, "quelm: warning: %s\n", w.c_str());
   Progress progress(Progress::choose(progress_asked));
   auto state = std::make_unique<Domain>();
+  state->history.every = history_every;
   RunFiles files;
   try {
     simulate(*state, files, progress);
@@ -146,7 +154,7 @@ int run_quelm(int argc, char** argv) {
   CommandLine line;
   if (const std::optional<int> status = take_command_line(argc, argv, line)) return *status;
   if (line.check) return run_deck_check(line.json);
-  return run_simulation(line.progress);
+  return run_simulation(line.progress, line.history_every);
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

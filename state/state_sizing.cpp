@@ -61,6 +61,10 @@ void size_state(Domain& s, int nx, int ny, int nz) {
   s.sweep_cache.cr_old.assign(blocks, real(0.0));
   s.sweep_cache.props.assign(blocks, SweptProperties{});
   s.sweep_cache.pcow_formed = s.sweep_cache.props_formed = false;
+  s.transport_books = TransportBooks{};
+  s.transport_books.well_mass.assign(kMaxWells, std::array<double, kComponents>{});
+  s.transport_books.well_water.assign(kMaxWells, 0.0);
+  s.history.size();
 }
 
 namespace {
