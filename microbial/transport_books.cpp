@@ -27,37 +27,6 @@ real growth_rate(real cnut, double mumax, double khalf) {
   return to_real(double(cnut) * mumax / (double(cnut) + khalf));
 }
 
-double solution_in_place(const Domain& s, int component) {
-  const long offset = (component - 1) * s.NZ * s.shape.nij;
-  double total = 0;
-  for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j) {
-      const long c0 = s.shape.index(1, j, k);
-      for (long c = c0; c < c0 + s.NX; ++c) {
-        const real vb = to_real(double(s.DY[c]) * double(s.DX[c]) * double(s.DZ[c]));
-        const real phi = s.PHIO[c] - s.PHIRED[c];
-        total +=
-            double(vb) * double(phi) * double(s.SW[c]) * kGramsPerMgMlFt3 * double(s.C[c + offset]);
-      }
-    }
-  return total;
-}
-
-// Retained microbes, counted as the transport counts them: the bulk fraction PHIRED times
-// RHOMIC in the concentration's measure.
-double retained_in_place(const Domain& s) {
-  double total = 0;
-  for (int k = 1; k <= s.NZ; ++k)
-    for (int j = 1; j <= s.NY; ++j) {
-      const long c0 = s.shape.index(1, j, k);
-      for (long c = c0; c < c0 + s.NX; ++c) {
-        const real vb = to_real(double(s.DY[c]) * double(s.DX[c]) * double(s.DZ[c]));
-        total += double(vb) * double(s.PHIRED[c]) * double(s.RHOMIC) * kGramsPerMgMlFt3;
-      }
-    }
-  return total;
-}
-
 // pow(base, exponent) as the transport's memo of the block holds it when it holds these
 // arguments, else computed (the same value: the memo keeps what pow gave).
 double memo_pow(const PowMemo& m, double base, double exponent) {
@@ -75,106 +44,129 @@ void tally_transport_books(Domain& s, int component) {
   ComponentBook& b = tb.step[static_cast<std::size_t>(component - 1)];
   b = ComponentBook{};
   const bool microbe = component == 2;
-  if (!microbe)
-    for (int well = 0; well < s.NVW; ++well) {
-      tb.well_mass[static_cast<std::size_t>(well)] = {};
-      tb.well_water[static_cast<std::size_t>(well)] = 0;
-    }
   const double dt = s.DELT, K = kGramsPerMgMlFt3;
   const double mumax = s.MUMAX, khalf = s.KHALF, kdecay = s.KDECAY, kclog = s.KCLOG;
   const double rhomic = s.RHOMIC, yield = s.YIELD, declexp = s.DECLEXP, kdeclog = s.KDECLOG;
   const double phithr = s.PHITHR;
   const BlockShape sh = s.shape;
-  const long sj = sh.ni, sk = sh.nij;
-  const long offset = (component - 1) * s.NZ * sk, microbe_offset = s.NZ * sk;
-  double middle = 0;
+  const long offset = (component - 1) * s.NZ * sh.nij, microbe_offset = s.NZ * sh.nij;
+  // Sums over the blocks, each weighted by the block's water-filled pore volume w (ft3) or its
+  // bulk volume vb: w x, w max(x, 0), w c0, and c0 in the start-of-step water volume.
+  double sx = 0, skept = 0, sc0 = 0, sstart = 0;
+  double sconsumed = 0;          // nutrient: vb (PHIRED RHOMIC + phi Sw cmic0) mu
+  double smux = 0, ssum = 0;     // microbe: w mu X and w X
+  double srelease = 0;           // microbe: vb f e
+  double sret_mu = 0, sret = 0;  // microbe: vb PHIRED mu and vb PHIRED
   for (int k = 1; k <= s.NZ; ++k)
     for (int j = 1; j <= s.NY; ++j) {
-      long c = sh.index(1, j, k);
-      for (int i = 1; i <= s.NX; ++i, ++c) {
+      const long c0i = sh.index(1, j, k);
+      for (long c = c0i; c < c0i + s.NX; ++c) {
         const double x = w.MX[c], c0 = s.C[c + offset];
-        // The equation's residual at the solution: its neighbours outside the grid have zero
-        // coefficients.
-        double res = double(w.MD[c]) * x - double(w.MR[c]);
-        if (i > 1) res += double(w.MW[c]) * double(w.MX[c - 1]);
-        if (i < s.NX) res += double(w.ME[c]) * double(w.MX[c + 1]);
-        if (j > 1) res += double(w.MS[c]) * double(w.MX[c - sj]);
-        if (j < s.NY) res += double(w.MN[c]) * double(w.MX[c + sj]);
-        if (k > 1) res += double(w.MT[c]) * double(w.MX[c - sk]);
-        if (k < s.NZ) res += double(w.MB[c]) * double(w.MX[c + sk]);
-
-        const real vb = to_real(double(s.DY[c]) * double(s.DX[c]) * double(s.DZ[c]));
+        const double vb = double(to_real(double(s.DY[c]) * double(s.DX[c]) * double(s.DZ[c])));
         const real phi = s.PHIO[c] - s.PHIRED[c];
-        const double sw = s.SW[c];
-        const double wk = double(vb) * double(phi) * sw * K;  // grams per mg/ml
-        const double sum = x + c0;
-        double reaction = 0;  // R X
-        double source = 0;    // S
+        const double v = vb * double(phi), sw = s.SW[c];
+        const double wv = v * sw;
+        sx += wv * x;
+        skept += wv * (x < 0 ? 0.0 : x);
+        sc0 += wv * c0;
+        sstart += v * double(s.SWOLD[c]) * c0;
+        const real cnut = s.C[c];
         if (!microbe) {
-          const double mu = growth_rate(s.C[c], mumax, khalf);
-          const double retained = double(s.PHIRED[c]) * rhomic / double(phi) / sw;
-          const double consumed = ((retained + double(s.C[c + microbe_offset])) * mu * dt) / yield;
-          source += consumed;
-          b.consumed += wk * consumed;
-        } else {
-          const double mu = growth_rate(s.C[c], mumax, khalf);
-          reaction = (mu - kdecay - kclog) * dt * 0.5 * sum;
-          b.grown += wk * mu * dt * 0.5 * sum;
-          b.decayed += wk * kdecay * dt * 0.5 * sum;
-          b.deposited += wk * kclog * dt * 0.5 * sum;
-          if (const double phired = s.PHIRED[c]; phired != 0) {
-            const real f = to_real(std::min(
-                memo_pow(w.release_memo[c], phired / double(s.PHIO[c]), declexp) * kdeclog * dt,
-                1.0));
-            const real e = to_real(std::max(phired - phithr, 0.0));
-            const double release = rhomic * double(f) * double(e) / double(phi) / sw;
-            source -= release;
-            b.released += wk * release;
-            // The retained microbes' own growth and decay, as the clogging update takes them.
-            b.grown += double(vb) * phired * rhomic * mu * dt * K;
-            b.decayed += double(vb) * phired * rhomic * kdecay * dt * K;
-            b.retention -= double(vb) * phired * rhomic * (mu - kdecay) * dt * K;
-          }
+          if (cnut != 0)
+            sconsumed += vb *
+                         (double(s.PHIRED[c]) * rhomic +
+                          double(phi) * sw * double(s.C[c + microbe_offset])) *
+                         double(growth_rate(cnut, mumax, khalf));
+          continue;
         }
-        if (const real qwb = s.QWB[c]; qwb != 0) {
-          const double rate = double(qwb) / double(vb) / double(phi) / sw;
-          const int well = s.BLKWELL[c];
-          const bool injected = qwb < 0 && well >= 1 && well <= kMaxWells;
-          const double cin = injected ? double(s.CINJ(well, component)) : c0;
-          source += rate * cin * dt;
-          const double mass = wk * rate * cin * dt;
-          (injected ? b.injected : b.produced) += injected ? -mass : mass;
-          if (well >= 1 && well <= s.NVW) {
-            const auto slot = static_cast<std::size_t>(well - 1);
-            tb.well_mass[slot][static_cast<std::size_t>(component - 1)] += injected ? -mass : mass;
-            if (!microbe) tb.well_water[slot] += std::fabs(double(qwb)) * dt;
-          }
+        const double mu = cnut == 0 ? 0.0 : double(growth_rate(cnut, mumax, khalf));
+        smux += wv * mu * (x + c0);
+        ssum += wv * (x + c0);
+        if (const double phired = s.PHIRED[c]; phired != 0) {
+          const real f = to_real(std::min(
+              memo_pow(w.release_memo[c], phired / double(s.PHIO[c]), declexp) * kdeclog * dt,
+              1.0));
+          const real e = to_real(std::max(phired - phithr, 0.0));
+          srelease += vb * double(f) * double(e);
+          sret_mu += vb * phired * mu;
+          sret += vb * phired;
         }
-        b.end_terms += wk * (res + (x - c0) - reaction + source);
-        const double kept = x < 0 ? 0.0 : x;
-        b.cut += wk * (kept - x);
-        middle += wk * kept;
-        b.solution_start += double(vb) * double(phi) * double(s.SWOLD[c]) * K * c0;
-        b.volume += double(vb) * double(phi) * (sw - double(s.SWOLD[c])) * K * c0;
       }
     }
-  b.solution_middle = middle;
-  if (microbe) {
-    b.retained_start = retained_in_place(s);
-    b.retention -= b.deposited - b.released;
+  // The wells: production takes the block's start-of-step concentration, injection brings the
+  // well's; both at the block's water rate QWB over the step.
+  for (int well = 1; well <= s.NVW; ++well) {
+    const auto slot = static_cast<std::size_t>(well - 1);
+    double mass = 0, water = 0;
+    for (int k = s.KTOP(well); k <= s.KTOP(well) + s.NLAY(well) - 1; ++k) {
+      const long c = sh.index(s.IW(well), s.JW(well), k);
+      const double qwb = s.QWB[c];
+      if (qwb == 0 || s.BLKWELL[c] != well) continue;
+      const double cin = qwb < 0 ? double(s.CINJ(well, component)) : double(s.C[c + offset]);
+      mass += qwb * cin * dt * K;
+      water += std::fabs(qwb) * dt;
+    }
+    if (mass < 0) {
+      b.injected -= mass;
+    } else {
+      b.produced += mass;
+    }
+    tb.well_mass[slot][static_cast<std::size_t>(component - 1)] = std::fabs(mass);
+    tb.well_water[slot] = water;
   }
+  b.solution_start = K * sstart;
+  b.solution_middle = K * skept;
+  b.cut = K * (skept - sx);
+  b.volume = K * (sc0 - sstart);
+  double reactions = 0, sources = b.produced - b.injected;  // the book's R X and S
+  if (!microbe) {
+    b.consumed = K * sconsumed * dt / yield;
+    sources += b.consumed;
+  } else {
+    b.grown = K * smux * dt * 0.5;
+    b.decayed = K * ssum * kdecay * dt * 0.5;
+    b.deposited = K * ssum * kclog * dt * 0.5;
+    b.released = K * rhomic * srelease;
+    reactions = b.grown - b.decayed - b.deposited;
+    sources -= b.released;
+    // The retained microbes' own growth and decay, as the clogging update takes them.
+    const double grown = K * rhomic * sret_mu * dt, decayed = K * rhomic * sret * kdecay * dt;
+    b.grown += grown;
+    b.decayed += decayed;
+    b.retained_start = K * rhomic * sret;
+    b.retention = -(b.deposited - b.released) - (grown - decayed);
+  }
+  // What the equations' advection and dispersion terms add up to: the change in solution they
+  // leave once the reactions and sources are taken off.
+  b.end_terms = K * (sx - sc0) - reactions + sources;
 }
 
 void close_transport_books(Domain& s) {
   TransportBooks& tb = s.transport_books;
+  const double K = kGramsPerMgMlFt3;
+  const long microbe_offset = s.NZ * s.shape.nij;
+  double nutrient = 0, microbe = 0, retained = 0;
+  for (int k = 1; k <= s.NZ; ++k)
+    for (int j = 1; j <= s.NY; ++j) {
+      const long c0 = s.shape.index(1, j, k);
+      for (long c = c0; c < c0 + s.NX; ++c) {
+        const double vb = double(to_real(double(s.DY[c]) * double(s.DX[c]) * double(s.DZ[c])));
+        const real phi = s.PHIO[c] - s.PHIRED[c];
+        const double wv = vb * double(phi) * double(s.SW[c]);
+        nutrient += wv * double(s.C[c]);
+        microbe += wv * double(s.C[c + microbe_offset]);
+        retained += vb * double(s.PHIRED[c]);
+      }
+    }
+  const double end_in_solution[kComponents] = {K * nutrient, K * microbe};
   for (int component = 1; component <= kComponents; ++component) {
     const auto n = static_cast<std::size_t>(component - 1);
     ComponentBook& b = tb.step[n];
     ComponentBook& r = tb.run[n];
-    b.solution_end = solution_in_place(s, component);
+    b.solution_end = end_in_solution[n];
     b.volume += b.solution_end - b.solution_middle;
     if (component == 2) {
-      b.retained_end = retained_in_place(s);
+      b.retained_end = K * double(s.RHOMIC) * retained;
       b.retention += b.retained_end - b.retained_start;
     }
     if (!tb.open) {

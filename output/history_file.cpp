@@ -1,7 +1,10 @@
 // The history file's header and records.
 #include "output/history_file.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -97,11 +100,20 @@ void append_field(std::string& line, std::string_view text) {
   line += '"';
 }
 
-template <class T>
-void append_number(std::string& line, T value) {
-  char text[40];
-  const auto r = std::to_chars(text, text + sizeof text, value);
-  line.append(text, r.ptr);
+// The shortest text that reads back to the value (an integer as an integer).
+int number_text(std::array<char, 32>& text, double value, HistoryValue kind) {
+  char* const first = text.data();
+  char* const last = first + text.size();
+  switch (kind) {
+    case HistoryValue::kInteger:
+      return static_cast<int>(std::to_chars(first, last, static_cast<long long>(value)).ptr -
+                              first);
+    case HistoryValue::kReal:
+      return static_cast<int>(std::to_chars(first, last, static_cast<real>(value)).ptr - first);
+    case HistoryValue::kDouble:
+      break;
+  }
+  return static_cast<int>(std::to_chars(first, last, value).ptr - first);
 }
 
 bool is_injector(int code) {
@@ -126,6 +138,7 @@ void write_history_header(Domain& s, recordio::OutputUnit& out) {
   }
   h.header_wells = s.NVW;
   h.columns = kHistFixedColumns + s.NVW * kHistoryWellColumns;
+  std::fill(h.text_size.begin(), h.text_size.end(), std::uint8_t{0});  // the columns move
   out.write(QFMT("(A)"), std::string_view(line));
 }
 
@@ -142,17 +155,13 @@ void write_history_record(Domain& s, recordio::OutputUnit& out) {
   for (int c = 0; c < h.columns; ++c) {
     if (c > 0) line += ',';
     const auto n = static_cast<std::size_t>(c);
-    switch (h.kind[n]) {
-      case HistoryValue::kInteger:
-        append_number(line, static_cast<long long>(h.values[n]));
-        break;
-      case HistoryValue::kReal:
-        append_number(line, static_cast<real>(h.values[n]));
-        break;
-      case HistoryValue::kDouble:
-        append_number(line, h.values[n]);
-        break;
+    const double v = h.values[n];
+    if (h.text_size[n] == 0 ||
+        std::bit_cast<std::uint64_t>(v) != std::bit_cast<std::uint64_t>(h.text_value[n])) {
+      h.text_size[n] = static_cast<std::uint8_t>(number_text(h.text[n], v, h.kind[n]));
+      h.text_value[n] = v;
     }
+    line.append(h.text[n].data(), h.text_size[n]);
   }
   out.write(QFMT("(A)"), std::string_view(line));
   h.written_step = h.gathered_step;

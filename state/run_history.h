@@ -67,6 +67,11 @@ struct RunHistory {
   std::vector<double> values;
   std::vector<HistoryValue> kind;
   std::string line;
+  // Each column's text in the last record and the value it was made from: a value that has
+  // not changed is not formatted again.
+  std::vector<double> text_value;
+  std::vector<std::array<char, 32>> text;
+  std::vector<std::uint8_t> text_size;          // 0: no text yet
   int columns = 0;                              // columns of the current header
   int gathered_step = 0;                        // step of the values gathered last (0: none)
   int written_step = 0;                         // step of the record written last
@@ -84,6 +89,9 @@ struct RunHistory {
     constexpr std::size_t kFixed = 64, kPerWell = 16;
     values.assign(kFixed + kPerWell * kMaxWells, 0.0);
     kind.assign(values.size(), HistoryValue::kDouble);
+    text_value.assign(values.size(), 0.0);
+    text.assign(values.size(), std::array<char, 32>{});
+    text_size.assign(values.size(), 0);
     line.reserve(16384);  // a record of the run and a few wells; more wells grow it once
     header_ids.assign(kMaxWells, std::array<char, 5>{});
     header_types.assign(kMaxWells, 0);
