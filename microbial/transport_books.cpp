@@ -62,6 +62,9 @@ void tally_transport_books(Domain& s, int component) {
       const long c0i = sh.index(1, j, k);
       for (long c = c0i; c < c0i + s.NX; ++c) {
         const double x = w.MX[c], c0 = s.C[c + offset];
+        // A block without the component before and after the step and without retained
+        // microbes adds nothing to any sum.
+        if (x == 0 && c0 == 0 && (!microbe || s.PHIRED[c] == 0)) continue;
         const double vb = double(to_real(double(s.DY[c]) * double(s.DX[c]) * double(s.DZ[c])));
         const real phi = s.PHIO[c] - s.PHIRED[c];
         const double v = vb * double(phi), sw = s.SW[c];
