@@ -44,6 +44,16 @@ void tally_transport_books(Domain& s, int component) {
   ComponentBook& b = tb.step[static_cast<std::size_t>(component - 1)];
   b = ComponentBook{};
   const bool microbe = component == 2;
+  // The blocks' bulk volumes, ft3, as the transport forms them: the geometry is fixed once the
+  // run has started.
+  if (!tb.open && !microbe)
+    for (int k = 1; k <= s.NZ; ++k)
+      for (int j = 1; j <= s.NY; ++j)
+        for (int i = 1; i <= s.NX; ++i) {
+          const long c = s.shape.index(i, j, k);
+          tb.bulk[static_cast<std::size_t>(c)] =
+              double(to_real(double(s.DY[c]) * double(s.DX[c]) * double(s.DZ[c])));
+        }
   const double dt = s.DELT, K = kGramsPerMgMlFt3;
   const double mumax = s.MUMAX, khalf = s.KHALF, kdecay = s.KDECAY, kclog = s.KCLOG;
   const double rhomic = s.RHOMIC, yield = s.YIELD, declexp = s.DECLEXP, kdeclog = s.KDECLOG;
@@ -62,10 +72,7 @@ void tally_transport_books(Domain& s, int component) {
       const long c0i = sh.index(1, j, k);
       for (long c = c0i; c < c0i + s.NX; ++c) {
         const double x = w.MX[c], c0 = s.C[c + offset];
-        // A block without the component before and after the step and without retained
-        // microbes adds nothing to any sum.
-        if (x == 0 && c0 == 0 && (!microbe || s.PHIRED[c] == 0)) continue;
-        const double vb = double(to_real(double(s.DY[c]) * double(s.DX[c]) * double(s.DZ[c])));
+        const double vb = tb.bulk[static_cast<std::size_t>(c)];
         const real phi = s.PHIO[c] - s.PHIRED[c];
         const double v = vb * double(phi), sw = s.SW[c];
         const double wv = v * sw;
@@ -153,7 +160,7 @@ void close_transport_books(Domain& s) {
     for (int j = 1; j <= s.NY; ++j) {
       const long c0 = s.shape.index(1, j, k);
       for (long c = c0; c < c0 + s.NX; ++c) {
-        const double vb = double(to_real(double(s.DY[c]) * double(s.DX[c]) * double(s.DZ[c])));
+        const double vb = tb.bulk[static_cast<std::size_t>(c)];
         const real phi = s.PHIO[c] - s.PHIRED[c];
         const double wv = vb * double(phi) * double(s.SW[c]);
         nutrient += wv * double(s.C[c]);

@@ -54,6 +54,7 @@ struct TransportBooks {
   // Per well and component, grams of the last step: injected (positive) or produced.
   std::vector<std::array<double, kComponents>> well_mass;
   std::vector<double> well_water;  // ft3 of water the well's completions moved in the step
+  std::vector<double> bulk;        // ft3, each block's bulk volume (set at the first step)
 };
 
 // How a history value is written: as an integer, in the run's real's shortest text, or in the

@@ -64,6 +64,7 @@ void size_state(Domain& s, int nx, int ny, int nz) {
   s.transport_books = TransportBooks{};
   s.transport_books.well_mass.assign(kMaxWells, std::array<double, kComponents>{});
   s.transport_books.well_water.assign(kMaxWells, 0.0);
+  s.transport_books.bulk.assign(blocks, 0.0);
   s.history.size();
 }
 
