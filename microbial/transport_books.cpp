@@ -41,6 +41,7 @@ double memo_pow(const PowMemo& m, double base, double exponent) {
 void tally_transport_books(Domain& s, int component) {
   const TransportArrays& w = s.transport_arrays;
   TransportBooks& tb = s.transport_books;
+  if (!tb.kept) return;
   ComponentBook& b = tb.step[static_cast<std::size_t>(component - 1)];
   b = ComponentBook{};
   const bool microbe = component == 2;
@@ -153,6 +154,7 @@ void tally_transport_books(Domain& s, int component) {
 
 void close_transport_books(Domain& s) {
   TransportBooks& tb = s.transport_books;
+  if (!tb.kept) return;
   const double K = kGramsPerMgMlFt3;
   const long microbe_offset = s.NZ * s.shape.nij;
   double nutrient = 0, microbe = 0, retained = 0;

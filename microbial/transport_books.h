@@ -11,7 +11,7 @@ namespace quelm::inline QUELM_PRECISION_NS {
 
 // After the solve of one component's equations (1 nutrient, 2 microbe), while MW..MR hold its
 // equations, MX its solution and C still the start-of-step concentrations of the component:
-// books the terms of the equations.
+// books the terms of the equations. Neither does anything in a run that keeps no books.
 void tally_transport_books(Domain& s, int component);
 // After the clogging update: books the material now in solution and retained, and adds the
 // step to the run's books.

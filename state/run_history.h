@@ -47,7 +47,8 @@ struct ComponentBook {
 
 // The books of the microbial steps of the run: the last step's items and their sums.
 struct TransportBooks {
-  bool open = false;                              // a microbial step has been booked
+  bool kept = true;   // false: the run keeps no books (its history is off)
+  bool open = false;  // a microbial step has been booked
   std::array<ComponentBook, kComponents> step;    // the last microbial step
   std::array<ComponentBook, kComponents> run;     // summed over the run; start: the first step's
   std::array<double, kComponents> first_basis{};  // in solution and retained at the first step

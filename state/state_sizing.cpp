@@ -61,7 +61,9 @@ void size_state(Domain& s, int nx, int ny, int nz) {
   s.sweep_cache.cr_old.assign(blocks, real(0.0));
   s.sweep_cache.props.assign(blocks, SweptProperties{});
   s.sweep_cache.pcow_formed = s.sweep_cache.props_formed = false;
+  const bool books_kept = s.transport_books.kept;
   s.transport_books = TransportBooks{};
+  s.transport_books.kept = books_kept;
   s.transport_books.well_mass.assign(kMaxWells, std::array<double, kComponents>{});
   s.transport_books.well_water.assign(kMaxWells, 0.0);
   s.transport_books.bulk.assign(blocks, 0.0);
