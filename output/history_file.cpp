@@ -5,8 +5,10 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "state/run_files.h"
 #include "state/well_types.h"
@@ -140,6 +142,10 @@ void write_history_header(Domain& s, recordio::OutputUnit& out) {
   h.columns = kHistFixedColumns + s.NVW * kHistoryWellColumns;
   std::fill(h.text_size.begin(), h.text_size.end(), std::uint8_t{0});  // the columns move
   out.write(QFMT("(A)"), std::string_view(line));
+  // Room for the records: every column's widest text and its comma, and the copy's slack.
+  const std::size_t room =
+      (std::tuple_size_v<std::array<char, 32>> + 1) * static_cast<std::size_t>(h.columns + 1);
+  if (line.size() < room) line.resize(room);
 }
 
 void write_history_record(Domain& s, recordio::OutputUnit& out) {
@@ -150,10 +156,10 @@ void write_history_record(Domain& s, recordio::OutputUnit& out) {
     same_wells = h.header_ids[slot] == s.WELLID[slot] && h.header_types[slot] == s.WTYPE(w);
   }
   if (!same_wells) write_history_header(s, out);
-  std::string& line = h.line;
-  line.clear();
+  // The record is built in the line's storage, which holds the widest text of every column.
+  char* const first = h.line.data();
+  char* p = first;
   for (int c = 0; c < h.columns; ++c) {
-    if (c > 0) line += ',';
     const auto n = static_cast<std::size_t>(c);
     const double v = h.values[n];
     if (h.text_size[n] == 0 ||
@@ -161,9 +167,11 @@ void write_history_record(Domain& s, recordio::OutputUnit& out) {
       h.text_size[n] = static_cast<std::uint8_t>(number_text(h.text[n], v, h.kind[n]));
       h.text_value[n] = v;
     }
-    line.append(h.text[n].data(), h.text_size[n]);
+    if (c > 0) *p++ = ',';
+    std::memcpy(p, h.text[n].data(), h.text[n].size());  // a fixed-size copy; the size counts
+    p += h.text_size[n];
   }
-  out.write(QFMT("(A)"), std::string_view(line));
+  out.write(QFMT("(A)"), std::string_view(first, static_cast<std::size_t>(p - first)));
   h.written_step = h.gathered_step;
 }
 
