@@ -121,7 +121,7 @@ int run_simulation(bool progress_asked, int history_every) {
   Progress progress(Progress::choose(progress_asked));
   auto state = std::make_unique<Domain>();
   state->history.every = history_every;
-  state->transport_books.kept = history_every != 0;  // the books cost what the history does
+  state->transport_books.kept = history_every != 0;  // a run without history keeps no books
   RunFiles files;
   try {
     simulate(*state, files, progress);

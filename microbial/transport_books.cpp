@@ -3,10 +3,10 @@
 //   x - c0 = transport(X) + R X - S,
 // R the growth, decay and deposition factor of the suspended microbes and S the explicit
 // sources (consumption, release, the wells). Weighted by the block's water-filled pore volume,
-// R X and S are the book's reaction and well items; the transport part, from the equation's
-// coefficients and its solution, is what the advection and dispersion terms add up to over the
-// grid: with a centred interior that conserves, exactly what the one-sided terms at the ends of
-// the x lines carry across the first and the last column.
+// R X and S are the book's reaction and well items; the transport part, the change in solution
+// the solved equations leave once those are taken off, is what the advection and dispersion
+// terms add up to over the grid: with a centred interior that conserves, exactly what the
+// one-sided terms at the ends of the x lines carry across the first and the last column.
 #include "microbial/transport_books.h"
 
 #include <algorithm>
@@ -223,9 +223,9 @@ std::string transport_balance_warning(const Domain& s, int component) {
   if (std::fabs(error) <= kTransportBalanceBound) return "";
   char line[240];
   std::snprintf(line, sizeof line,
-                "the whole-run %s balance is off by %.3g %% of the initial in place plus injected "
-                "and grown (%.6g g unexplained): the transport solves did not close",
-                component == 1 ? "nutrient" : "microbe", error, r.error());
+                "the whole-run %s book does not close: %.3g g, %.3g %% of the first in place plus "
+                "injected and grown, is left unexplained by its items",
+                component == 1 ? "nutrient" : "microbe", r.error(), error);
   return line;
 }
 

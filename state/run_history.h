@@ -36,8 +36,7 @@ struct ComponentBook {
   double solution_middle = 0;  // in solution after the transport, before the clogging update
   double retained_start = 0, retained_end = 0;  // retained (microbes) at the start and end
 
-  // What the listed items leave unexplained: the transport solve's residual, weighted as the
-  // material, and round-off.
+  // What the listed items leave unexplained: the round-off of the sums.
   double error() const {
     return (solution_end + retained_end) - (solution_start + retained_start) -
            (injected - produced - consumed + grown - decayed + end_terms + volume + cut +
