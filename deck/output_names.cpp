@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRunFiles[] = {kDeckName, kNamesFile, kRestartName, kLockName};
+constexpr const char* kRunFiles[] = {kDeckName, kNamesFile, kRestartName, kLockName, kHistoryName};
 
 // A byte that has no place in a file name of the run folder: the folder separator, NUL and the
 // other control bytes.

@@ -12,8 +12,8 @@ namespace quelm::inline QUELM_PRECISION_NS::deck {
 
 // Refuses, at the deck line just read, the output name in `field` ("report" or "summary" is
 // `what`) when it is blank, leaves the run folder, holds a control byte, names the deck,
-// OTNAM.TXT, RESTAR3C.DAT, quelm.lock or `other` (the report name when checking the summary, ""
-// else), or names an existing symbolic link or something that is not a regular file.
+// OTNAM.TXT, RESTAR3C.DAT, quelm.lock, HISTORY.CSV or `other` (the report name when checking the
+// summary, "" else), or names an existing symbolic link or something that is not a regular file.
 void check_output_name(const RunFiles& files, const char* what, const std::array<char, 12>& field,
                        const std::string& other);
 

@@ -12,6 +12,7 @@ struct CommandLine {
   bool help = false, version = false, layouts = false, check = false, json = false,
        progress = false;
   const char* folder = nullptr;  // RUN_FOLDER, or null for the working directory
+  int history_every = 1;         // --history every=N: a record every N steps; off: 0
 };
 
 // Reads the arguments into `line`; false on anything the usage does not allow.

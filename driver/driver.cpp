@@ -16,9 +16,11 @@
 #include "driver/interruption.h"
 #include "driver/progress.h"
 #include "driver/run_folder.h"
+#include "driver/run_history.h"
 #include "driver/run_watch.h"
 #include "driver/time_loop.h"
 #include "flow/whole_run_balance.h"
+#include "microbial/transport_books.h"
 #include "output/output.h"
 #include "recordio/recordio.h"
 #include "state/report_formats.h"
@@ -51,6 +53,7 @@ void attach_files(Domain& s, RunFiles& files) {
 
   files.report.open(report_name, Status::kUnknown);
   files.summary.open(summary_name, Status::kUnknown);
+  open_history(s, files);
   files.report.write(formats::box_top());
   files.report.write(
       QFMT("(T30,'*',T50,'           QUELM: ',T98,'*',/,T30,'*',T50,'MICROBIAL TRANSPORT "
@@ -79,6 +82,7 @@ void start_up(Domain& s, RunFiles& files) {
 // and the files closed. An interrupted run gets no restart deck.
 void close_run_files(Domain& s, RunFiles& files, int final_step) {
   print_report(s, final_step, s.DELTLAST, files.report);
+  finish_history(s, files);
   if (s.run_ending.reason == RunEnd::kInterrupted) {
     files.close_all();
     return;
@@ -88,6 +92,7 @@ void close_run_files(Domain& s, RunFiles& files, int final_step) {
   if (s.KRST == 1) write_restart_deck(s, files.deck, files.restart);
   files.deck.close();
   files.summary.close();
+  files.history.close();
   files.otnam.close();
 }
 
@@ -110,15 +115,19 @@ void tell_how_the_run_went(const Domain& s, Progress& progress) {
     tell(progress, "warning: ", whole_run_balance_warning(books[p]));
     last_whole_run_errors[p] = books[p].error;
   }
+  for (int component = 1; component <= kComponents; ++component)
+    tell(progress, "warning: ", transport_balance_warning(s, component));
   tell(progress, "", end_reason(s));
 }
 
 // The run in the working directory; returns the exit status.
-int run_simulation(bool progress_asked) {
+int run_simulation(bool progress_asked, int history_every) {
   // A refused deck, or a folder in the way of an output, leaves every file as it is.
   if (!ready_to_run()) return 1;
   Progress progress(Progress::choose(progress_asked));
   auto state = std::make_unique<Domain>();
+  state->history.every = history_every;
+  state->transport_books.kept = history_every != 0;  // a run without history keeps no books
   RunFiles files;
   try {
     simulate(*state, files, progress);
@@ -159,7 +168,7 @@ int run_quelm(int argc, char** argv) {
   RunFolderLock folder_lock;
   if (!folder_lock.take(line.check)) return 1;
   if (line.check) return run_deck_check(line.json);
-  return run_simulation(line.progress);
+  return run_simulation(line.progress, line.history_every);
 }
 
 }  // namespace quelm::inline QUELM_PRECISION_NS

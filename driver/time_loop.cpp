@@ -11,12 +11,14 @@
 #include "deck/startup.h"
 #include "driver/driver.h"
 #include "driver/interruption.h"
+#include "driver/run_history.h"
 #include "driver/run_watch.h"
 #include "flow/fluid_books.h"
 #include "flow/saturation.h"
 #include "flow/step_control.h"
 #include "flow/whole_run_balance.h"
 #include "microbial/microbial.h"
+#include "microbial/transport_books.h"
 #include "output/output.h"
 #include "output/well_report.h"
 #include "pressure/pressure.h"
@@ -157,6 +159,7 @@ void accept_step(Domain& s, OutputUnit& report, Progress& progress) {
   remove_isolated_gas(s);
   if (s.KMIC == 1) {
     advance_microbial_system(s);
+    close_transport_books(s);
   } else {
     s.QGMIC.fill(0);  // no frozen microbial gas generation while the transport is off
   }
@@ -255,6 +258,7 @@ int run_time_loop(Domain& s, RunFiles& files, Progress& progress) {
     if (time_limit_reached(s)) return end_run(s, RunEnd::kTimeLimit, s.N);
     if (!attempt_step(s, files.report)) return end_run(s, RunEnd::kStepLimit, s.N);
     accept_step(s, files.report, progress);
+    record_history(s, files);
     // 25. Stopping rules; the final report then numbers the completed step.
     if (const int rule = check_stopping_rules(s); rule != 0) {
       write_stopping_message(rule, files.report);

@@ -8,6 +8,7 @@
 
 #include "microbial/kinetics.h"
 #include "microbial/microbial.h"
+#include "microbial/transport_books.h"
 #include "recordio/run_error.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
@@ -418,6 +419,7 @@ void advance_microbial_system(Domain& s) {
   for (int component = 1; component <= kComponents; ++component) {
     build_transport_equations(s, component);
     solve_transport_system(s, s.NX, s.NY, s.NZ);
+    tally_transport_books(s, component);  // the equations' books, before the cut to zero
     // Negative concentrations from the solve are cut to zero before the next component sees
     // them.
     const int base = (component - 1) * s.NZ;

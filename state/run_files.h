@@ -1,5 +1,6 @@
 // The files of a run, attached at start-up: the deck (unit 5), the printed report (unit 6),
-// OTNAM.TXT (unit 13) and the summary table (unit 14); the restart deck (unit 10) at the end.
+// OTNAM.TXT (unit 13) and the summary table (unit 14), the history file; the restart deck
+// (unit 10) at the end.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@ inline constexpr const char* kNamesFile = "OTNAM.TXT";
 inline constexpr const char* kRestartName = "RESTAR3C.DAT";
 // Held locked by the one process that runs (or checks) in the folder; see driver/run_folder.h.
 inline constexpr const char* kLockName = "quelm.lock";
+inline constexpr const char* kHistoryName = "HISTORY.CSV";
 
 // A name or title read from a record, without its trailing blanks.
 template <std::size_t N>
@@ -37,13 +39,14 @@ struct RunFiles {
   recordio::OutputUnit otnam;    // OTNAM.TXT
   recordio::OutputUnit summary;  // summary table, named by deck record 2
   recordio::OutputUnit restart;  // RESTAR3C.DAT, written complete or not at all
+  recordio::OutputUnit history;  // HISTORY.CSV, unless the command line turns it off
 
   // The one way out after a failure: every unit still open is flushed and closed so that it
   // keeps all it holds, except a restart deck not yet complete, which is removed. Never throws;
   // a unit that cannot be written any more is closed with what it already holds (the first
   // failure is the one reported).
   void close_all() noexcept {
-    for (recordio::OutputUnit* u : {&report, &otnam, &summary, &restart}) u->abandon();
+    for (recordio::OutputUnit* u : {&report, &otnam, &summary, &restart, &history}) u->abandon();
     deck.close();
   }
 };

@@ -16,6 +16,7 @@
 #include "state/capacities.h"
 #include "state/change_places.h"
 #include "state/pressure_arrays.h"
+#include "state/run_history.h"
 #include "state/run_record.h"
 #include "state/sweep_cache.h"
 #include "state/transport_arrays.h"
@@ -312,6 +313,8 @@ struct Domain {
   WholeRunBooks books;                 // whole-run fluid books (STB, MSCF)
   PressureSolverRecord solver_record;  // convergence of the accepted steps' pressure solves
   CloggedInjectors clogged_injectors;  // rate injectors stopped by clogging, for the driver
+  TransportBooks transport_books;      // nutrient and microbe books of the microbial steps
+  RunHistory history;                  // the history record and when it is written
 
   // Sized for the grid of 50 x 1 x 2 blocks until the deck's grid record sizes it.
   Domain() { size_state(*this, kStartNX, kStartNY, kStartNZ); }

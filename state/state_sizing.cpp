@@ -4,6 +4,7 @@
 // the sizing then takes.
 #include <cstddef>
 #include <limits>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -41,6 +42,8 @@ enum class Extent {
   kTransportBand,    // per block, 2 NY NZ + 1: the transport matrix's band
   kIterative,        // per block, where the transport is solved iteratively
   kIterativePadded,  // per block and NY NZ on either side, where solved iteratively
+  kHistoryColumns,   // the history record's columns: the run's and kHistoryPerWell per well
+  kHistoryLine,      // characters of the history record's text, before it first grows
 };
 
 // The index ranges of an extent (1 for an index an array does not have).
@@ -89,6 +92,10 @@ Dims dims_of(Extent e, const GridSizes& g) {
       return {iterative ? blocks : 0};
     case Extent::kIterativePadded:
       return {iterative ? blocks + 2 * half_band : 0};
+    case Extent::kHistoryColumns:
+      return {RunHistory::kFixedColumns + RunHistory::kPerWellColumns * std::size_t(kMaxWells)};
+    case Extent::kHistoryLine:
+      return {RunHistory::kLineCapacity};
   }
   return {};
 }
@@ -266,6 +273,20 @@ constexpr auto kStateArrays = std::tuple{
     SizedIn{&Domain::sweep_cache, &SweepCache::pcow_sw, Extent::kBlock},
     SizedIn{&Domain::sweep_cache, &SweepCache::cr_old, Extent::kBlock},
     SizedIn{&Domain::sweep_cache, &SweepCache::props, Extent::kBlock},
+
+    SizedIn{&Domain::transport_books, &TransportBooks::well_mass, Extent::kWell},
+    SizedIn{&Domain::transport_books, &TransportBooks::well_water, Extent::kWell},
+    SizedIn{&Domain::transport_books, &TransportBooks::bulk, Extent::kBlock},
+    SizedIn{&Domain::history, &RunHistory::values, Extent::kHistoryColumns},
+    SizedIn{&Domain::history, &RunHistory::kind, Extent::kHistoryColumns},
+    SizedIn{&Domain::history, &RunHistory::text_value, Extent::kHistoryColumns},
+    SizedIn{&Domain::history, &RunHistory::text, Extent::kHistoryColumns},
+    SizedIn{&Domain::history, &RunHistory::text_size, Extent::kHistoryColumns},
+    SizedIn{&Domain::history, &RunHistory::line, Extent::kHistoryLine},
+    SizedIn{&Domain::history, &RunHistory::header_ids, Extent::kWell},
+    SizedIn{&Domain::history, &RunHistory::header_types, Extent::kWell},
+    SizedIn{&Domain::history, &RunHistory::well_totals, Extent::kWell},
+    SizedIn{&Domain::history, &RunHistory::total_ids, Extent::kWell},
 };
 
 // Sizing of each kind of array to its extent, every value zero (T{}).
@@ -289,6 +310,11 @@ template <class T>
 void size_array(std::vector<T>& a, const Dims& d) {
   a.assign(d.count(), T{});
 }
+// A text buffer: empty, with room for its extent's characters (and the terminating one).
+void size_array(std::string& a, const Dims& d) {
+  std::string().swap(a);
+  a.reserve(d.count());
+}
 
 // The type of one value of an array: what its storage vector holds.
 template <class A>
@@ -299,11 +325,17 @@ template <class T>
 struct ValueOf<std::vector<T>> {
   using type = T;
 };
+template <>
+struct ValueOf<std::string> {
+  using type = char;
+};
 
 template <class Entry>
 double bytes_of(const Entry& a, const GridSizes& g) {
   using Array = std::remove_reference_t<decltype(array_of(std::declval<Domain&>(), a))>;
-  return double(dims_of(a.extent, g).count()) * double(sizeof(typename ValueOf<Array>::type));
+  const double terminator = std::is_same_v<Array, std::string> ? 1.0 : 0.0;
+  return (double(dims_of(a.extent, g).count()) + terminator) *
+         double(sizeof(typename ValueOf<Array>::type));
 }
 
 }  // namespace
@@ -316,6 +348,8 @@ void size_state(Domain& s, int nx, int ny, int nz) {
   s.KFAC.fill(real(1.0));
   s.transport_arrays.set_grid(nx, ny, nz);
   s.sweep_cache.pcow_formed = s.sweep_cache.props_formed = false;
+  s.transport_books.reset_totals();
+  s.history.reset_record();
 }
 
 double state_bytes(int nx, int ny, int nz) {

@@ -150,7 +150,9 @@ TEST_P(DeckRun, WritesTheExpectedFiles) {
 
   std::vector<std::string> written;
   for (const auto& entry : fs::directory_iterator(dir.path()))
-    if (entry.path().filename() != "BE3.DAT") written.push_back(entry.path().filename().string());
+    // The history file lies beside the documented outputs; its own tests check it.
+    if (const fs::path name = entry.path().filename(); name != "BE3.DAT" && name != "HISTORY.CSV")
+      written.push_back(name.string());
   // A case without expected/stderr must be silent there: no warning, no end-reason line.
   if (!fs::exists(folder / "expected" / "stderr")) {
     EXPECT_EQ(run.err, "") << "stderr";

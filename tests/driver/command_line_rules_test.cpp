@@ -33,6 +33,7 @@ std::string asked(const CommandLine& c) {
                                  {c.json, "json"},
                                  {c.progress, "progress"}})
     if (on) s += std::string(name) + " ";
+  if (c.history_every != 1) s += "history " + std::to_string(c.history_every) + " ";
   if (c.folder != nullptr) s += std::string("in ") + c.folder;
   return s;
 }
@@ -51,6 +52,9 @@ TEST(CommandLineRules, EachAcceptedLineAsksForItsRun) {
       {{"--check", "run1"}, "check in run1"},
       {{"--progress"}, "progress "},
       {{"--progress", "run1"}, "progress in run1"},
+      {{"--history", "every=25"}, "history 25 "},
+      {{"--history", "off", "run1"}, "history 0 in run1"},
+      {{"--progress", "--history", "every=1", "run1"}, "progress in run1"},
       {{"--help"}, "help "},
       {{"--version"}, "version "},
       {{"--layouts"}, "layouts "},
@@ -85,6 +89,14 @@ TEST(CommandLineRules, RefusesOptionsOutOfPlaceAndAnythingElse) {
       {""},
       {"--bogus"},
       {"--check=json"},
+      {"--history"},
+      {"--history", "every=0"},
+      {"--history", "every=1x"},
+      {"--history", "every=-3"},
+      {"--history", "on"},
+      {"--history", "off", "--history", "off"},
+      {"--check", "--history", "off"},
+      {"run1", "--history", "off"},
   };
   for (const auto& args : refused) {
     CommandLine line;

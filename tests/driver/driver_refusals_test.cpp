@@ -54,6 +54,8 @@ std::vector<Refusal> refusals() {
        at + "2: expected a summary file name other than OTNAM.TXT, found \"OTNAM.TXT\"\n"},
       {"summary named like the restart deck", with_line(deck, 2, "RESTAR3C.DAT"),
        at + "2: expected a summary file name other than RESTAR3C.DAT, found \"RESTAR3C.DAT\"\n"},
+      {"report named like the history", with_line(deck, 1, "HISTORY.CSV"),
+       at + "1: expected a report file name other than HISTORY.CSV, found \"HISTORY.CSV\"\n"},
       {"summary named like the report", with_line(deck, 2, "WFS.OUT"),
        at + "2: expected a summary file name different from the report name, found \"WFS.OUT\"\n"},
       {"zero first step", with_line(deck, steps1, "     0.0     0.1     4.0"),
