@@ -6,6 +6,7 @@
 
 #include "flow/fluid_books.h"
 #include "properties/table_lookup.h"
+#include "state/sweep_lookup.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
 
@@ -25,7 +26,16 @@ HeldFluids fluids_held_by_blocks(const Domain& s) {
     for (int j = 1; j <= s.NY; ++j)
       for (int i = 1; i <= s.NX; ++i) {
         const long c = s.shape.index(i, j, k);
-        evaluate_block_properties(s, axes, c, s.P[c], pr);
+        // The solution ratios the last sweep read at this pressure and bubble point serve as
+        // they are; the bubble-point tracking after it changes some blocks' bubble points.
+        const SweptProperties* swept_o = swept_oil(s, c, s.P[c], s.PBUB[c]);
+        const SweptProperties* swept_w = swept_water(s, c, s.P[c]);
+        if (swept_o && swept_w) {
+          pr.RSO = swept_o->RSO;
+          pr.RSW = swept_w->RSW;
+        } else {
+          evaluate_block_properties(s, axes, c, s.P[c], pr);
+        }
         const double vp = s.VP[c];
         const double oil = double(s.SO[c]) * vp / double(s.BOB[c]);
         const double water = double(s.SW[c]) * vp / double(s.BWB[c]);
