@@ -189,8 +189,10 @@ TEST_F(GridGeometryTest, RefusesGridsBeyondCapacityAndBadModifications) {
       {deck_text({"T", "3 1000 1"}), 2, "expected NY from 1 to 999, found 1000"},
       {deck_text({"T", "3 0 1"}), 2, "expected NY from 1 to 999, found 0"},
       {head(3, 100), 2, "expected NZ from 1 to 99, found 100"},
-      // Within the index limits but beyond any memory: refused before an array is sized.
-      {deck_text({"T", "999 999 99"}), 2, "expected a grid whose arrays fit in memory"},
+      // Within the index limits but beyond any memory: refused at the grid record once the
+      // switches have told whether the transport is sized, before an array is sized.
+      {deck_text({"T", "999 999 99", "OPTION SWITCHES", "0 0 0 0"}), 2,
+       "expected a grid whose arrays fit in memory"},
       {head(3, 2) + sizes + tail("0 1 0 0", deck_text({"2 1 3 5.0"})), 12,
        "expected K from 1 to 2 for a DY modification, found 3"},
       {head(3, 2) + sizes + tail("1 0 0 0", deck_text({"4 1 1 5.0"})), 12,
