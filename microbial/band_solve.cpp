@@ -67,10 +67,10 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
   if (w.band.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(w.band_row)) {
     char text[256];
     std::snprintf(text, sizeof text,
-                  "step %d: the iterative nutrient and microbe solve did not converge on a %d x "
-                  "%d x %d grid, whose band elimination (%.1f GB) is beyond the %.1f GB kept for "
+                  "step %d: the iterative nutrient and microbe solve did not converge on the %d x "
+                  "%d x %d grid, whose band elimination (%.0f MB) is beyond the %.0f MB kept for "
                   "it: take smaller steps (DTMAX) or lower CHEMO",
-                  s.N, nx, ny, nz, band_bytes(nx, ny, nz) / 1e9, kFallbackBandMaxBytes / 1e9);
+                  s.N, nx, ny, nz, band_bytes(nx, ny, nz) / 1e6, kFallbackBandMaxBytes / 1e6);
     throw RunError(text);
   }
   w.step = s.N;

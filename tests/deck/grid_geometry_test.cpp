@@ -211,6 +211,24 @@ TEST_F(GridGeometryTest, RefusesGridsBeyondCapacityAndBadModifications) {
   }
 }
 
+// The memory asked for follows the switches: under a 0.3 GB cap, 180 x 180 x 3 blocks pass with
+// KMIC 0 (0.1 GB) and are refused at the grid record with KMIC 1 (0.5 GB), naming the cap.
+TEST_F(GridGeometryTest, TheMemoryCheckAsksForTheTransportOnlyWithKmicOne) {
+  set_memory_cap_for_testing(0.3e9);
+  const auto deck = [](const char* switches) {
+    return deck_text({"T", "180 180 3", "OPTION SWITCHES", switches, "BLOCK SIZES", "x"});
+  };
+  restart(deck("0 0 0 0"));
+  const std::string without = error_of([&] { read_grid_geometry(s, files); });
+  restart(deck("0 0 0 1"));
+  const std::string with = error_of([&] { read_grid_geometry(s, files); });
+  set_memory_cap_for_testing(0);
+  EXPECT_EQ(without.find("fit in memory"), std::string::npos) << without;
+  EXPECT_EQ(with, at_line(2,
+                          "expected a grid whose arrays fit in memory (0.3 GB, the test cap), "
+                          "found 180 x 180 x 3 blocks needing 0.5 GB"));
+}
+
 // A snapshot file name is the prefix, SO, a number (01 to 99, then 100 and up) and .DAT: a
 // prefix that would make one of them equal to an output name is refused at its record.
 TEST_F(GridGeometryTest, RefusesASnapshotPrefixThatWouldOverwriteAnOutput) {
