@@ -11,6 +11,14 @@
 
 #include "support/test_support.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUELM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace quelm::testing {
 namespace {
 
@@ -46,6 +54,9 @@ std::string deck_of(const char* name) {
 // is refused at its grid record, naming the limit, and the folder keeps only the deck; the deck
 // as it is (20 x 1 x 1) runs to its end under the same limit.
 TEST(MemoryLimits, AGridBeyondTheAddressSpaceLimitIsRefusedBeforeAnyFileIsWritten) {
+#if defined(QUELM_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "the address sanitizer's shadow memory does not start under a 300 MB limit";
+#endif
   constexpr long kLimit = 300 * 1024;  // kB
   ScratchDir big;
   big.write("BE3.DAT", with_line(deck_of("wf_small"), 4, "     300     300      10"));
