@@ -410,17 +410,22 @@ std::string cgroup_folder(bool v2) {
 }
 
 // Room under the cgroup's limit: the limit less what the cgroup uses now; negative without a
-// limit. A v1 group without a limit reports a limit near 2^63.
+// limit. A v1 group without a limit reports a limit near 2^63. Inside a container the group's
+// path may be that of the host while its folder is mounted at the root: the root is tried then.
 double cgroup_room() {
   for (const bool v2 : {true, false}) {
     const std::string folder = cgroup_folder(v2);
     if (folder.empty()) continue;
-    const double limit =
-        number_in((folder + (v2 ? "/memory.max" : "/memory.limit_in_bytes")).c_str());
-    if (limit < 0 || limit >= 4.0e18) continue;
-    const double used =
-        number_in((folder + (v2 ? "/memory.current" : "/memory.usage_in_bytes")).c_str());
-    return std::max(limit - std::max(used, 0.0), 0.0);
+    const std::string root = v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+    for (const std::string& at : {folder, root}) {
+      const double limit =
+          number_in((at + (v2 ? "/memory.max" : "/memory.limit_in_bytes")).c_str());
+      const double used =
+          number_in((at + (v2 ? "/memory.current" : "/memory.usage_in_bytes")).c_str());
+      if (used < 0) continue;  // no such group folder here
+      if (limit < 0 || limit >= 4.0e18) break;
+      return std::max(limit - used, 0.0);
+    }
   }
   return -1;
 }
