@@ -179,6 +179,8 @@ void period_positions(const Entries& entries, std::size_t begin, std::size_t end
 }  // namespace
 
 void check_deck(Domain& s, CheckedDeck& deck) {
+  // Nothing the time step alone uses is sized: the check reads, it does not solve.
+  s.sized_for_check = true;
   RunFiles files;
   PositionRecorder recorder;
   files.deck.open(kDeckName, Status::kOld);

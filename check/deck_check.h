@@ -80,7 +80,9 @@ struct CheckedDeck {
 };
 
 // Reads the deck BE3.DAT of the working directory into `s` and `deck`; throws RunError at the
-// first fault with the message a run gives. Output units are opened on the null device only.
+// first fault with the message a run gives. Output units are opened on the null device only,
+// and `s` is sized for the arrays the readers fill alone (the grid check still asks for the
+// memory of the run).
 void check_deck(Domain& s, CheckedDeck& deck);
 
 std::string deck_summary(const Domain& s, const CheckedDeck& deck);

@@ -11,6 +11,7 @@
 #include "deck/deck_io.h"
 #include "deck/output_names.h"
 #include "output/well_report.h"
+#include "recordio/run_error.h"
 
 namespace quelm::inline QUELM_PRECISION_NS {
 namespace {
@@ -52,7 +53,6 @@ Grid& block_size(Domain& s, int n) {
 }
 
 // The printed indices bound the grid: I and J in three digits, the layer header's K in two.
-// Within them, the grid must fit in memory, which is checked before any array is sized.
 void require_grid_size(const Domain& s, const RunFiles& files) {
   if (s.NX < 1 || s.NX > kMaxNX)
     throw files.deck.error("expected NX from 1 to " + std::to_string(kMaxNX) + ", found " +
@@ -63,17 +63,23 @@ void require_grid_size(const Domain& s, const RunFiles& files) {
   if (s.NZ < 1 || s.NZ > kMaxNZ)
     throw files.deck.error("expected NZ from 1 to " + std::to_string(kMaxNZ) + ", found " +
                            std::to_string(s.NZ));
-  const double need = state_bytes(s.NX, s.NY, s.NZ);
-  const double have = memory_bytes();
-  if (need > have) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f GB", need / 1e9);
-    char avail[64];
-    std::snprintf(avail, sizeof avail, "%.1f GB", have / 1e9);
-    throw files.deck.error("expected a grid whose arrays fit in memory (" + std::string(avail) +
-                           "), found " + std::to_string(s.NX) + " x " + std::to_string(s.NY) +
-                           " x " + std::to_string(s.NZ) + " blocks needing " + text);
-  }
+}
+
+// Within them, the arrays of the run (the transport's only with KMIC 1 at start-up) must fit in
+// the memory the process can take; checked before any array is sized, the refusal naming the
+// grid record at `grid_line`.
+void require_grid_memory(const Domain& s, const RunFiles& files, int grid_line) {
+  const double need = state_bytes(s.NX, s.NY, s.NZ, {.microbial = s.KMIC == 1});
+  const MemoryRoom room = memory_room();
+  if (need <= room.bytes) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f GB", need / 1e9);
+  char avail[96];
+  std::snprintf(avail, sizeof avail, "%.1f GB, %s", room.bytes / 1e9, room.limit);
+  throw RunError(files.deck.name() + " line " + std::to_string(grid_line) +
+                 ": expected a grid whose arrays fit in memory (" + avail + "), found " +
+                 std::to_string(s.NX) + " x " + std::to_string(s.NY) + " x " +
+                 std::to_string(s.NZ) + " blocks needing " + text);
 }
 
 // Block sizes divide the geometric factors, the transmissibilities and the pore volumes.
@@ -155,13 +161,16 @@ void read_grid_geometry(Domain& s, RunFiles& files) {
 
   deck::read_values(files, {{"NX", s.NX}, {"NY", s.NY}, {"NZ", s.NZ}}, s.deck_lines);
   require_grid_size(s, files);
-  const int nx = s.NX, ny = s.NY, nz = s.NZ;
-  size_state(s, nx, ny, nz);
+  const int grid_line = files.deck.line();
 
+  // The switches decide what is sized: the transport's arrays only for KMIC 1.
   deck::skip_title(files, "switches", s.deck_lines);
   deck::read_values(files,
                     {{"KSNAP", s.KSNAP}, {"KZERO", s.KZERO}, {"KRST", s.KRST}, {"KMIC", s.KMIC}},
                     s.deck_lines);
+  require_grid_memory(s, files, grid_line);
+  const int nx = s.NX, ny = s.NY, nz = s.NZ;
+  size_state(s, nx, ny, nz, {.microbial = s.KMIC == 1, .solving = !s.sized_for_check});
   if (s.KSNAP == 1) read_snapshot_options(s, files);
 
   read_block_sizes(s, files);

@@ -62,6 +62,17 @@ void solve_banded_system(Domain& s, int nx, int ny, int nz) {
     throw RunError("step " + std::to_string(s.N) +
                    ": grid outside the capacity of the microbial transport solve");
   }
+  // A grid whose band is beyond what is kept for the fallback (band_kept) has only the
+  // iteration: a system it failed on ends the run rather than stand unsolved.
+  if (w.band.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(w.band_row)) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "step %d: the iterative nutrient and microbe solve did not converge on the %d x "
+                  "%d x %d grid, whose band elimination (%.0f MB) is beyond the %.0f MB kept for "
+                  "it: take smaller steps (DTMAX) or lower CHEMO",
+                  s.N, nx, ny, nz, band_bytes(nx, ny, nz) / 1e6, kFallbackBandMaxBytes / 1e6);
+    throw RunError(text);
+  }
   w.step = s.N;
   w.ny = ny;
   w.nz = nz;

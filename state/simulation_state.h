@@ -25,17 +25,34 @@ namespace quelm::inline QUELM_PRECISION_NS {
 
 struct Domain;
 
+// What the state is sized for. A run sizes every array, the transport's only when the deck read
+// the microbial section (KMIC 1 at start-up: a later data period cannot switch the transport on
+// without it). A deck check sizes only the arrays the readers fill.
+struct StateSizing {
+  bool microbial = true;  // the nutrient and microbe transport's work area
+  bool solving = true;    // the arrays of the time step; false: the readers' arrays alone
+};
+
 // Sizes every array and work area of the state for NX x NY x NZ blocks and kMaxWells wells,
 // all values zero (KFAC one); the memory estimate is state_bytes. Called once per run, when the
-// grid record has been read. Both read the one list of the state's arrays and their extents
-// (kStateArrays, state/state_sizing.cpp): an array added to the state is added there.
-void size_state(Domain& s, int nx, int ny, int nz);
+// grid and switch records have been read. Both read the one list of the state's arrays and
+// their extents (kStateArrays, state/state_sizing.cpp): an array added to the state is added
+// there.
+void size_state(Domain& s, int nx, int ny, int nz, StateSizing what = {});
 // Bytes the arrays and work areas of a grid of NX x NY x NZ blocks take: what size_state
 // allocates for it.
-double state_bytes(int nx, int ny, int nz);
-// Physical memory of the machine in bytes (the largest double where it cannot be told), or
-// the smaller cap set for testing (the fuzz harness keeps its grids small with it).
-double memory_bytes();
+double state_bytes(int nx, int ny, int nz, StateSizing what = {});
+
+// The memory this process can still take and the limit that sets it: the smallest of the
+// machine's available memory (MemAvailable), the room left under the cgroup's memory limit
+// (v2 memory.max, v1 memory.limit_in_bytes) and under the address-space and data limits
+// (RLIMIT_AS, RLIMIT_DATA), or the smaller cap set for testing (the fuzz harness keeps its
+// grids small with it). The largest double where none can be told.
+struct MemoryRoom {
+  double bytes = 0;
+  const char* limit = "";  // which limit: "available memory", "the address-space limit", ...
+};
+MemoryRoom memory_room();
 void set_memory_cap_for_testing(double bytes);  // 0: no cap
 
 using Grid = BlockArray3<real>;
@@ -315,6 +332,9 @@ struct Domain {
   CloggedInjectors clogged_injectors;  // rate injectors stopped by clogging, for the driver
   TransportBooks transport_books;      // nutrient and microbe books of the microbial steps
   RunHistory history;                  // the history record and when it is written
+
+  // A deck check: the grid record sizes the arrays the readers fill, and no others.
+  bool sized_for_check = false;
 
   // Sized for the grid of 50 x 1 x 2 blocks until the deck's grid record sizes it.
   Domain() { size_state(*this, kStartNX, kStartNY, kStartNZ); }

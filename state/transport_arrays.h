@@ -53,6 +53,22 @@ inline constexpr int kDirectMaxHalfBand = 4;
 inline bool solved_iteratively(int half_band) {
   return half_band > kDirectMaxHalfBand;
 }
+// Bytes the band of NX NY NZ unknowns takes: (2 NY NZ + 1) reals a row.
+inline double band_bytes(int nx, int ny, int nz) {
+  const double unknowns = double(nx) * double(ny) * double(nz);
+  return unknowns * (2.0 * double(ny) * double(nz) + 1.0) * double(sizeof(real));
+}
+// Largest band kept as the iteration's fallback. Where the iteration serves, the band is
+// solved only when an iteration fails, at (NY NZ)^2 work per unknown: up to 512 MB (40 x 30 x 30
+// blocks take 259 MB, 180 x 180 x 3 take 420 MB) that rare solve stays within seconds and its
+// storage within a small share of a work station's memory; beyond it the band is not kept, and
+// a system the iteration cannot solve ends the run with an error naming the step.
+inline constexpr double kFallbackBandMaxBytes = 512.0e6;
+// Whether the band is kept for a grid: always where it is the solve, within
+// kFallbackBandMaxBytes where it is the iteration's fallback.
+inline bool band_kept(int nx, int ny, int nz) {
+  return !solved_iteratively(ny * nz) || band_bytes(nx, ny, nz) <= kFallbackBandMaxBytes;
+}
 
 // The seven coefficients of one unknown of the transport system in the band numbering: its
 // neighbours at -NY NZ (I-1), -NZ (J-1), -1 (K-1), itself, +1, +NZ, +NY NZ.

@@ -189,8 +189,10 @@ TEST_F(GridGeometryTest, RefusesGridsBeyondCapacityAndBadModifications) {
       {deck_text({"T", "3 1000 1"}), 2, "expected NY from 1 to 999, found 1000"},
       {deck_text({"T", "3 0 1"}), 2, "expected NY from 1 to 999, found 0"},
       {head(3, 100), 2, "expected NZ from 1 to 99, found 100"},
-      // Within the index limits but beyond any memory: refused before an array is sized.
-      {deck_text({"T", "999 999 99"}), 2, "expected a grid whose arrays fit in memory"},
+      // Within the index limits but beyond any memory: refused at the grid record once the
+      // switches have told whether the transport is sized, before an array is sized.
+      {deck_text({"T", "999 999 99", "OPTION SWITCHES", "0 0 0 0"}), 2,
+       "expected a grid whose arrays fit in memory"},
       {head(3, 2) + sizes + tail("0 1 0 0", deck_text({"2 1 3 5.0"})), 12,
        "expected K from 1 to 2 for a DY modification, found 3"},
       {head(3, 2) + sizes + tail("1 0 0 0", deck_text({"4 1 1 5.0"})), 12,
@@ -207,6 +209,24 @@ TEST_F(GridGeometryTest, RefusesGridsBeyondCapacityAndBadModifications) {
     const std::string message = error_of([&] { read_grid_geometry(s, files); });
     EXPECT_EQ(message.substr(0, at_line(c.line, c.message).size()), at_line(c.line, c.message));
   }
+}
+
+// The memory asked for follows the switches: under a 0.3 GB cap, 180 x 180 x 3 blocks pass with
+// KMIC 0 (0.1 GB) and are refused at the grid record with KMIC 1 (0.5 GB), naming the cap.
+TEST_F(GridGeometryTest, TheMemoryCheckAsksForTheTransportOnlyWithKmicOne) {
+  set_memory_cap_for_testing(0.3e9);
+  const auto deck = [](const char* switches) {
+    return deck_text({"T", "180 180 3", "OPTION SWITCHES", switches, "BLOCK SIZES", "x"});
+  };
+  restart(deck("0 0 0 0"));
+  const std::string without = error_of([&] { read_grid_geometry(s, files); });
+  restart(deck("0 0 0 1"));
+  const std::string with = error_of([&] { read_grid_geometry(s, files); });
+  set_memory_cap_for_testing(0);
+  EXPECT_EQ(without.find("fit in memory"), std::string::npos) << without;
+  EXPECT_EQ(with, at_line(2,
+                          "expected a grid whose arrays fit in memory (0.3 GB, the test cap), "
+                          "found 180 x 180 x 3 blocks needing 0.6 GB"));
 }
 
 // A snapshot file name is the prefix, SO, a number (01 to 99, then 100 and up) and .DAT: a
