@@ -3,7 +3,7 @@
 // restarted every kKrylovRestart iterations, preconditioned on the right by the incomplete
 // factorisation that keeps the stencil (only the pivots change), in double, on the same system
 // and in the same numbering as the band. GMRES cannot break down short of a singular system,
-// where BiCGSTAB's recurrences met a zero inner product on the chemotaxis of 3-D grids.
+// where BiCGSTAB's recurrences broke down or stalled on the chemotaxis of 3-D grids.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -124,8 +124,8 @@ double true_residual(const System& m, const double* rhs, const double* x, double
 // classical Gram-Schmidt applied twice (as accurate as the modified process, with one pass
 // over the basis rows for all its products), keeps the least-squares problem triangular by
 // Givens rotations, and ends on the true residual. False when the system proves singular, a
-// value is not finite, a cycle does not halve the true residual (the round-off of the products
-// is met) or the iteration limit is reached.
+// value is not finite, a cycle does not take a tenth off the true residual (the round-off of
+// the products is met) or the iteration limit is reached.
 bool iterate(const System& sys, TransportArrays& w, double norm_a) {
   constexpr int m = kKrylovRestart;
   const int n = sys.n, h = sys.h;
@@ -209,8 +209,9 @@ bool iterate(const System& sys, TransportArrays& w, double norm_a) {
     rnorm = true_residual(sys, rhs, x, r, t, rr);
     xnorm = largest_magnitude(n, x);
     if (!std::isfinite(rnorm) || !std::isfinite(xnorm)) return false;
-    // A cycle that does not halve the true residual has met the round-off of the products.
-    if (!(rnorm <= kBackwardError * (norm_a * xnorm + bnorm)) && !(rr <= 0.25 * rr_old))
+    // A cycle that does not take a tenth off the true residual has met the round-off of the
+    // products (a slow cycle on a badly conditioned system still does).
+    if (!(rnorm <= kBackwardError * (norm_a * xnorm + bnorm)) && !(rr <= 0.81 * rr_old))
       return false;
   }
   return true;

@@ -94,8 +94,8 @@ TEST(IterativeSolve, AgreesWithTheBandAndTheExactSolutionToRoundOff) {
   }
 }
 
-// Chemotaxis up steep nutrient gradients over long steps, which made BiCGSTAB's recurrences
-// break down (a zero inner product) on 3-D grids of the examples' CHEMO, and the thin grids on
+// Chemotaxis up steep nutrient gradients over long steps, on which BiCGSTAB's recurrences
+// broke down or ran out of iterations on 3-D grids of the examples' CHEMO, and the thin grids on
 // which a residual target relative to |b| alone was below the round-off of a double's products:
 // the restarted GMRES reaches its backward-error target, without the band, on each. The target
 // is a double's, the same in both precisions of the reals, so the float build's rows show what
