@@ -45,9 +45,9 @@ struct BlockDispersion {
 
 // Largest half-bandwidth NY NZ whose transport systems the band elimination solves directly.
 // Its work per unknown grows as (NY NZ)^2 (about 480, 600, 740 and 1640 instructions at 3, 4, 5
-// and 10), the iterative solve's with its iterations alone (about 140 plus 160 per iteration,
-// one or two on the transport systems of the benchmark decks), so the iteration, with the band
-// as its fallback, solves the systems of wider bands.
+// and 10), the iterative solve's with its iterations alone (about 540 and 810 instructions at
+// 10 and 45 in the two to three iterations of the benchmark decks' systems), so the iteration,
+// with the band as its fallback, solves the systems of wider bands.
 inline constexpr int kDirectMaxHalfBand = 4;
 // Whether the transport systems of half-bandwidth NY NZ are solved by the iteration.
 inline bool solved_iteratively(int half_band) {
