@@ -1,5 +1,6 @@
 // libFuzzer target: each input is a deck. It is written as BE3.DAT into an emptied scratch
-// folder and the whole program runs on it in-process, capped to a few time steps. A clean run
+// folder and the whole program runs on it in-process, capped to a few time steps, in single
+// precision and then in double. A clean run
 // (exit 0) and a refused deck (exit 1 with its message on standard error) both pass; a crash,
 // a sanitizer report, a hang or an exception escaping run_quelm is a finding.
 #include <unistd.h>
@@ -13,8 +14,17 @@
 #include <string>
 #include <string_view>
 
-#include "driver/driver.h"
-#include "state/simulation_state.h"
+// The two builds of the simulation, one per precision (as driver/main.cpp names them).
+namespace quelm::single_precision {
+int run_quelm(int argc, char** argv);
+void set_step_cap_for_testing(int cap);
+void set_memory_cap_for_testing(double bytes);
+}  // namespace quelm::single_precision
+namespace quelm::double_precision {
+int run_quelm(int argc, char** argv);
+void set_step_cap_for_testing(int cap);
+void set_memory_cap_for_testing(double bytes);
+}  // namespace quelm::double_precision
 
 namespace {
 
@@ -49,10 +59,12 @@ bool names_stay_in_folder(std::string_view deck) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  quelm::set_step_cap_for_testing(kStepCap);
+  quelm::single_precision::set_step_cap_for_testing(kStepCap);
+  quelm::double_precision::set_step_cap_for_testing(kStepCap);
   // Grids within the index limits can still take gigabytes; the fuzzer's memory limit is
   // lower, so larger grids are refused as a machine of 256 MB would refuse them.
-  quelm::set_memory_cap_for_testing(256.0e6);
+  quelm::single_precision::set_memory_cap_for_testing(256.0e6);
+  quelm::double_precision::set_memory_cap_for_testing(256.0e6);
   return 0;
 }
 
@@ -70,11 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::current_path(dir);
   char name[] = "quelm";
   char* argv[] = {name, nullptr};
-  const int status = quelm::run_quelm(1, argv);
-  fs::current_path(home);
-  if (status != 0 && status != 1) {
-    std::fprintf(stderr, "deck_fuzzer: run_quelm returned %d\n", status);
-    std::abort();
+  for (const bool double_precision : {false, true}) {
+    if (double_precision)
+      for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != "BE3.DAT") fs::remove_all(entry.path(), ec);
+    const int status = double_precision ? quelm::double_precision::run_quelm(1, argv)
+                                        : quelm::single_precision::run_quelm(1, argv);
+    if (status != 0 && status != 1) {
+      std::fprintf(stderr, "deck_fuzzer: run_quelm (%s precision) returned %d\n",
+                   double_precision ? "double" : "single", status);
+      std::abort();
+    }
   }
+  fs::current_path(home);
   return 0;
 }

@@ -1,7 +1,11 @@
 // Iterative solve of the seven-point transport equations for grids of many rows or layers,
-// where the band elimination's work of order (NY NZ)^2 per unknown dominates the step: BiCGSTAB
-// preconditioned by the incomplete factorisation that keeps the stencil (only the pivots
-// change), in double, on the same system and in the same numbering as the band.
+// where the band elimination's work of order (NY NZ)^2 per unknown dominates the step: GMRES
+// restarted every kKrylovRestart iterations, preconditioned on the right by the incomplete
+// factorisation that keeps the stencil (only the pivots change), in double, on the same system
+// and in the same numbering as the band. GMRES cannot break down short of a singular system,
+// where BiCGSTAB's recurrences broke down or stalled on the chemotaxis of 3-D grids.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 
@@ -11,10 +15,13 @@ namespace quelm::inline QUELM_PRECISION_NS {
 
 namespace {
 
-// Relative residual |b - A x| / |b| at which the iteration stops: far below the round-off of
-// a float, so the solution rounds to the exact one; for a double a few units of its last place,
-// above what the double products of the residual can resolve.
-constexpr double kTolerance = sizeof(real) == sizeof(float) ? 1e-11 : 1e-15;
+// Normwise backward error at which the iteration stops, the same in both precisions of the
+// reals: the true residual |b - A x| within 64 units of a double's last place of |A| |x| + |b|
+// (largest row sum of |A|, largest |x|, largest |b|). The products that form the residual err by
+// up to seven units of |A| |x|, so a double reaches it; the solution's relative error is below
+// the condition number times 1.4e-14, far below a float's rounding, so a float solution is the
+// exact one rounded.
+constexpr double kBackwardError = 64 * DBL_EPSILON;
 
 struct System {
   const SevenPointRow* a;
@@ -67,8 +74,8 @@ bool factor_incompletely(const System& m, double* inverse_pivot) {
 // Gathers the equations MW..MR into the rows and right-hand side of the iterative solve. The
 // rows as the band placement sets them: the tests look at the number alone, so a coefficient of
 // an absent neighbour whose number falls inside the grid is kept (zero from the equation
-// builder).
-void gather_rows(TransportArrays& w, int nx, int ny, int nz) {
+// builder). Returns the largest row sum of |A|.
+double gather_rows(TransportArrays& w, int nx, int ny, int nz) {
   const int n = nx * ny * nz;
   const int h = ny * nz;
   const bool rows = ny != 1, layers = nz != 1;
@@ -85,82 +92,127 @@ void gather_rows(TransportArrays& w, int nx, int ny, int nz) {
     a.e = m + h < n ? double(me[b]) : 0.0;
     w.rhs[m] = double(mr[b]);
   });
+  double largest = 0;
+  for (int m = 0; m < n; ++m) {
+    const SevenPointRow& a = w.rows[m];
+    largest = std::max(largest, std::fabs(a.w) + std::fabs(a.s) + std::fabs(a.t) + std::fabs(a.d) +
+                                    std::fabs(a.b) + std::fabs(a.n) + std::fabs(a.e));
+  }
+  return largest;
 }
 
-// BiCGSTAB preconditioned by the incomplete factors, from x = 0, restarted from the true
-// residual whenever the recurred one has converged, into the work area's x; false when it
-// breaks down, stalls or reaches the iteration limit.
-bool iterate(const System& sys, TransportArrays& w) {
+double largest_magnitude(int n, const double* x) {
+  double largest = 0;
+  for (int i = 0; i < n; ++i) largest = std::max(largest, std::fabs(x[i]));
+  return largest;
+}
+
+// r = b - A x; returns |r| (largest) and sets rr to r . r.
+double true_residual(const System& m, const double* rhs, const double* x, double* r, double* t,
+                     double& rr) {
+  multiply(m, x, t);
+  rr = 0;
+  for (int i = 0; i < m.n; ++i) {
+    r[i] = rhs[i] - t[i];
+    rr += r[i] * r[i];
+  }
+  return largest_magnitude(m.n, r);
+}
+
+// Restarted GMRES preconditioned on the right by the incomplete factors, from x = 0, into the
+// work area's x. Each cycle builds an orthonormal basis of up to kKrylovRestart vectors by
+// classical Gram-Schmidt applied twice (as accurate as the modified process, with one pass
+// over the basis rows for all its products), keeps the least-squares problem triangular by
+// Givens rotations, and ends on the true residual. False when the system proves singular, a
+// value is not finite, a cycle does not take a tenth off the true residual (the round-off of
+// the products is met) or the iteration limit is reached.
+bool iterate(const System& sys, TransportArrays& w, double norm_a) {
+  constexpr int m = kKrylovRestart;
   const int n = sys.n, h = sys.h;
   double* const x = w.x.data() + h;
   double* const phat = w.phat.data() + h;
-  double* const shat = w.shat.data() + h;
   // The margins read as absent neighbours stay zero, whatever a solve of another grid left.
-  for (double* a : {x, phat, shat})
+  for (double* a : {x, phat})
     for (int i = n; i < n + h; ++i) a[i] = 0;
-  double *const r = w.r.data(), *const rhat = w.rhat.data(), *const p = w.p.data(),
-                *const v = w.v.data(), *const t = w.t.data();
+  double *const r = w.r.data(), *const v = w.v.data(), *const t = w.t.data();
+  KrylovRow* const basis = w.basis.data();
   const double* const rhs = w.rhs.data();
-  const double bnorm = std::sqrt(dot(n, rhs, rhs));
-  if (!std::isfinite(bnorm)) return false;
-  const double target = kTolerance * bnorm;
+  const double bnorm = largest_magnitude(n, rhs);
+  if (!std::isfinite(bnorm) || !std::isfinite(norm_a)) return false;
 
-  for (int i = 0; i < n; ++i) x[i] = 0;
-  for (int i = 0; i < n; ++i) r[i] = rhs[i];
-  double rnorm = bnorm;
-  while (!(rnorm <= target)) {
+  for (int i = 0; i < n; ++i) x[i] = 0, r[i] = rhs[i];
+  double rr = dot(n, r, r);
+  double rnorm = bnorm, xnorm = 0;
+  double hess[m + 1][m] = {}, cs[m] = {}, sn[m] = {}, g[m + 1] = {}, y[m] = {};
+  while (!(rnorm <= kBackwardError * (norm_a * xnorm + bnorm))) {
     if (w.iterations >= w.iteration_limit) return false;
-    for (int i = 0; i < n; ++i) rhat[i] = r[i], p[i] = 0, v[i] = 0;
-    double rho = rnorm * rnorm, rho_old = 1, alpha = 1, omega = 1;
-    bool converged = false;
-    while (!converged && w.iterations < w.iteration_limit) {
+    // The 2-norm that the cycle reduces, against the target of the last x's size.
+    const double target = kBackwardError * (norm_a * xnorm + bnorm);
+    const double beta = std::sqrt(rr);
+    for (int i = 0; i < n; ++i) basis[i][0] = r[i] / beta;
+    std::fill(g, g + m + 1, 0.0);
+    g[0] = beta;
+    int k = 0;
+    while (k < m && w.iterations < w.iteration_limit) {
       ++w.iterations;
-      if (rho == 0 || !std::isfinite(rho)) return false;
-      const double beta = (rho / rho_old) * (alpha / omega);
-      for (int i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
-      precondition(sys, w.inverse_pivot.data(), p, phat);
+      for (int i = 0; i < n; ++i) v[i] = basis[i][k];
+      precondition(sys, w.inverse_pivot.data(), v, phat);
       multiply(sys, phat, v);
-      const double rv = dot(n, rhat, v);
-      if (rv == 0 || !std::isfinite(rv)) return false;
-      alpha = rho / rv;
-      double ss = 0;
-      for (int i = 0; i < n; ++i) {
-        r[i] -= alpha * v[i];
-        x[i] += alpha * phat[i];
-        ss += r[i] * r[i];
+      for (int j = 0; j <= k; ++j) hess[j][k] = 0;
+      for (int pass = 0; pass < 2; ++pass) {
+        double c[m + 1] = {};
+        for (int i = 0; i < n; ++i)
+          for (int j = 0; j <= k; ++j) c[j] += basis[i][j] * v[i];
+        for (int i = 0; i < n; ++i) {
+          double sum = 0;
+          for (int j = 0; j <= k; ++j) sum += c[j] * basis[i][j];
+          v[i] -= sum;
+        }
+        for (int j = 0; j <= k; ++j) hess[j][k] += c[j];
       }
-      if (std::sqrt(ss) <= target) break;
-      precondition(sys, w.inverse_pivot.data(), r, shat);
-      multiply(sys, shat, t);
-      double tt = 0, ts = 0;
-      for (int i = 0; i < n; ++i) {
-        tt += t[i] * t[i];
-        ts += t[i] * r[i];
+      const double vnorm = std::sqrt(dot(n, v, v));
+      if (!std::isfinite(vnorm)) return false;
+      hess[k + 1][k] = vnorm;
+      for (int j = 0; j < k; ++j) {
+        const double a = hess[j][k], b = hess[j + 1][k];
+        hess[j][k] = cs[j] * a + sn[j] * b;
+        hess[j + 1][k] = -sn[j] * a + cs[j] * b;
       }
-      if (tt == 0 || !std::isfinite(tt)) return false;
-      omega = ts / tt;
-      if (omega == 0 || !std::isfinite(omega)) return false;
-      double rr = 0, rhor = 0;
-      for (int i = 0; i < n; ++i) {
-        x[i] += omega * shat[i];
-        r[i] -= omega * t[i];
-        rr += r[i] * r[i];
-        rhor += rhat[i] * r[i];
-      }
-      rho_old = rho;
-      rho = rhor;
-      converged = std::sqrt(rr) <= target;
+      const double a = hess[k][k], b = hess[k + 1][k];
+      const double d = std::hypot(a, b);
+      if (d == 0 || !std::isfinite(d)) return false;
+      cs[k] = a / d;
+      sn[k] = b / d;
+      hess[k][k] = d;
+      hess[k + 1][k] = 0;
+      g[k + 1] = -sn[k] * g[k];
+      g[k] = cs[k] * g[k];
+      ++k;
+      // An invariant subspace (vnorm 0) holds the solution.
+      if (std::fabs(g[k]) <= target || vnorm == 0) break;
+      for (int i = 0; i < n; ++i) basis[i][k] = v[i] / vnorm;
     }
-    // The residual that ends the solve is the true one, b - A x.
-    multiply(sys, x, t);
-    double rr = 0;
+    // x += M^-1 V y with y from the triangular system of the cycle.
+    for (int j = k - 1; j >= 0; --j) {
+      double sum = g[j];
+      for (int l = j + 1; l < k; ++l) sum -= hess[j][l] * y[l];
+      y[j] = sum / hess[j][j];
+    }
     for (int i = 0; i < n; ++i) {
-      r[i] = rhs[i] - t[i];
-      rr += r[i] * r[i];
+      double sum = 0;
+      for (int j = 0; j < k; ++j) sum += basis[i][j] * y[j];
+      v[i] = sum;
     }
-    // A restart that does not halve the true residual has met the round-off of the products.
-    if (!(std::sqrt(rr) <= 0.5 * rnorm)) return false;
-    rnorm = std::sqrt(rr);
+    precondition(sys, w.inverse_pivot.data(), v, phat);
+    for (int i = 0; i < n; ++i) x[i] += phat[i];
+    const double rr_old = rr;
+    rnorm = true_residual(sys, rhs, x, r, t, rr);
+    xnorm = largest_magnitude(n, x);
+    if (!std::isfinite(rnorm) || !std::isfinite(xnorm)) return false;
+    // A cycle that does not take a tenth off the true residual has met the round-off of the
+    // products (a slow cycle on a badly conditioned system still does).
+    if (!(rnorm <= kBackwardError * (norm_a * xnorm + bnorm)) && !(rr <= 0.81 * rr_old))
+      return false;
   }
   return true;
 }
@@ -173,13 +225,14 @@ bool solve_iterative_system(Domain& s, int nx, int ny, int nz) {
   const int h = ny * nz;
   w.iterations = 0;
   if (nx < 1 || ny < 1 || nz < 1 || n > static_cast<int>(w.rows.size()) ||
-      static_cast<std::size_t>(n + 2 * h) > w.x.size())
+      static_cast<std::size_t>(n + 2 * h) > w.x.size() ||
+      static_cast<std::size_t>(n) > w.basis.size())
     return false;
 
-  gather_rows(w, nx, ny, nz);
+  const double norm_a = gather_rows(w, nx, ny, nz);
   const System sys{w.rows.data(), n, nz, h};
   if (!factor_incompletely(sys, w.inverse_pivot.data())) return false;
-  if (!iterate(sys, w)) return false;
+  if (!iterate(sys, w, norm_a)) return false;
 
   const double* const x = w.x.data() + h;
   real* const mx = w.MX.v.data();

@@ -16,9 +16,11 @@ void build_transport_equations(Domain& s, int component);
 void solve_transport_system(Domain& s, int nx, int ny, int nz);
 // Scatters MW..MR of the microbial work area into the band matrix, solves, gathers MX.
 void solve_banded_system(Domain& s, int nx, int ny, int nz);
-// The same system by preconditioned BiCGSTAB in double, to a residual below the real's
-// round-off, into MX; false (MX untouched) when it breaks down or does not converge within the
-// work area's iteration limit, or when the work area holds no iterative storage for the grid.
+// The same system by preconditioned restarted GMRES in double, to a normwise backward error of
+// 64 units of a double's last place (the same target in both precisions), into MX; false (MX
+// untouched) when the system proves singular, the iteration stalls at round-off or does not
+// converge within the work area's iteration limit, or when the work area holds no iterative
+// storage for the grid.
 bool solve_iterative_system(Domain& s, int nx, int ny, int nz);
 // Crout factorisation and solve restricted to the band; solution in the work area's X.
 void band_crout_solve(TransportArrays& w, int n, int bandwidth);

@@ -45,9 +45,9 @@ struct BlockDispersion {
 
 // Largest half-bandwidth NY NZ whose transport systems the band elimination solves directly.
 // Its work per unknown grows as (NY NZ)^2 (about 480, 600, 740 and 1640 instructions at 3, 4, 5
-// and 10), the iterative solve's with its iterations alone (about 140 plus 160 per iteration,
-// one or two on the transport systems of the benchmark decks), so the iteration, with the band
-// as its fallback, solves the systems of wider bands.
+// and 10), the iterative solve's with its iterations alone (about 540 and 810 instructions at
+// 10 and 45 in the two to three iterations of the benchmark decks' systems), so the iteration,
+// with the band as its fallback, solves the systems of wider bands.
 inline constexpr int kDirectMaxHalfBand = 4;
 // Whether the transport systems of half-bandwidth NY NZ are solved by the iteration.
 inline bool solved_iteratively(int half_band) {
@@ -76,6 +76,11 @@ struct SevenPointRow {
   double w = 0, s = 0, t = 0, d = 0, b = 0, n = 0, e = 0;
 };
 
+// Basis vectors of one restart cycle of the iterative transport solve, and one unknown's values
+// of them.
+inline constexpr int kKrylovRestart = 30;
+using KrylovRow = std::array<double, kKrylovRestart + 1>;
+
 struct TransportArrays {
   // Per block, by the block's index: the last powers raised for the water speed, the declogging
   // factor and the permeability reduction factor.
@@ -101,11 +106,14 @@ struct TransportArrays {
 
   // The iterative solve (grids whose half-bandwidth passes kDirectMaxHalfBand; empty otherwise):
   // the system's rows and right-hand side, the inverse pivots of its incomplete factorisation,
-  // and the vectors of the iteration, in the band numbering. x, phat and shat, which the
-  // matrix and the factors read at the neighbours' numbers, keep half_band zeros on each side.
+  // the vectors of the iteration and the Krylov basis of one restart cycle (a row of it per
+  // unknown, so the orthogonalisation reads each unknown's basis values together), in the band
+  // numbering. x and phat, which the matrix and the factors read at the neighbours' numbers,
+  // keep half_band zeros on each side.
   std::vector<SevenPointRow> rows;
-  std::vector<double> rhs, inverse_pivot, r, rhat, p, v, t;
-  std::vector<double> x, phat, shat;
+  std::vector<double> rhs, inverse_pivot, r, v, t;
+  std::vector<double> x, phat;
+  std::vector<KrylovRow> basis;
   int iteration_limit = 0;  // iterations of one solve before the band takes over
   int iterations = 0;       // iterations of the last iterative solve
   long band_fallbacks = 0;  // systems the band solved after the iteration failed
@@ -123,7 +131,7 @@ struct TransportArrays {
     unknowns = nx * sny * snz;
     half_band = sny * snz;
     band_row = 2 * half_band + 1;
-    iteration_limit = 100;
+    iteration_limit = 200;
     iterations = 0;
     band_fallbacks = 0;
   }

@@ -94,6 +94,50 @@ TEST(IterativeSolve, AgreesWithTheBandAndTheExactSolutionToRoundOff) {
   }
 }
 
+// Chemotaxis up steep nutrient gradients over long steps, on which BiCGSTAB's recurrences
+// broke down or ran out of iterations on 3-D grids of the examples' CHEMO, and the thin grids on
+// which a residual target relative to |b| alone was below the round-off of a double's products:
+// the restarted GMRES reaches its backward-error target, without the band, on each. The target
+// is a double's, the same in both precisions of the reals, so the float build's rows show what
+// the double build's iteration reaches.
+TEST(IterativeSolve, ReachesItsTargetOnChemotaxisAndThinGrids) {
+  struct Case {
+    int nx, ny, nz;
+    float flux, chemo, delt;
+  };
+  const Case cases[] = {{6, 4, 4, 2.0f, 0.015f, 10.0f},
+                        {5, 5, 3, 4.0f, 0.2f, 30.0f},
+                        {1, 5, 1, 1.0f, 0.2f, 1.0f},
+                        {1, 200, 3, 1.0f, 0.2f, 1.0f}};
+  for (const Case& c : cases) {
+    for (int component = 1; component <= 2; ++component) {
+      SCOPED_TRACE(std::to_string(c.nx) + "x" + std::to_string(c.ny) + "x" + std::to_string(c.nz) +
+                   (component == 1 ? " nutrient" : " microbe"));
+      auto s = make_grid(c.nx, c.ny, c.nz);
+      stir(*s, c.flux);
+      s->CHEMO = c.chemo;
+      s->DELT = c.delt;
+      // Nutrient rising tenfold along the grid: the microbes are drawn up its gradient.
+      for (int i = 1; i <= c.nx; ++i)
+        for (int j = 1; j <= c.ny; ++j)
+          for (int k = 1; k <= c.nz; ++k) s->CNUT(i, j, k) = float(1 + (i + j + k) % 10);
+      if (component == 2) build_transport_equations(*s, 1);
+      build_transport_equations(*s, component);
+      solve_banded_system(*s, c.nx, c.ny, c.nz);
+      const std::vector<float> band = solution(*s);
+      TransportArrays& w = s->transport_arrays;
+      solve_transport_system(*s, c.nx, c.ny, c.nz);
+      EXPECT_EQ(w.band_fallbacks, 0);
+      EXPECT_LE(w.iterations, 40);
+      const std::vector<float> iterative = solution(*s);
+      double largest = 0;
+      for (float b : band) largest = std::max(largest, double(std::fabs(b)));
+      for (std::size_t m = 0; m < band.size(); ++m)
+        EXPECT_NEAR(iterative[m], band[m], 1e-4 * largest) << "unknown " << m + 1;
+    }
+  }
+}
+
 // A 1 x 2 x 3 system whose incomplete factorisation meets a zero pivot in the last unknown
 // while the band's pivots are 1, 1/2, 1, -1/2, 19/2 and 55/38.
 void set_breakdown_system(Domain& s) {

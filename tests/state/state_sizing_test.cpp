@@ -95,10 +95,11 @@ TEST(StateSizing, LargeGridsAreSizedForWhatTheDeckUses) {
   EXPECT_LT(no_transport, 0.2 * run);
   EXPECT_LT(no_transport, 1.1e3 * 180 * 180 * 3);  // about 1 kB a block
 
-  // 300 x 300 x 10: its band would be 21.6 GB; the iteration's work area is sized alone.
+  // 300 x 300 x 10: its band would be 21.6 GB; the iteration's work area (with the restarted
+  // iteration's basis of 31 vectors) is sized alone.
   const double wide = state_bytes(300, 300, 10);
-  EXPECT_LT(wide, 1.4e9);
-  EXPECT_LT(wide - state_bytes(300, 300, 10, {.microbial = false}), 0.4e9);
+  EXPECT_LT(wide, 1.6e9);
+  EXPECT_LT(wide - state_bytes(300, 300, 10, {.microbial = false}), 0.55e9);
   // 40 x 30 x 30 keeps its 259 MB band as the fallback.
   EXPECT_GT(state_bytes(40, 30, 30) - state_bytes(40, 30, 30, {.microbial = false}), 0.259e9);
 
