@@ -252,6 +252,29 @@ def test_killed_and_crashed_cases_are_failed_counted_and_run_again_only_when_ask
     assert [r["status"] for r in table] == ["ok"] * 4
 
 
+def test_a_case_whose_read_back_is_killed_is_unreadable_and_runs_again_when_asked(
+        quelm, tmp_path, monkeypatch, capsys):
+    # The check that reads a finished run back, killed by a signal, writes nothing on stderr:
+    # the case is recorded with the signal's name, not lost to a traceback of the study.
+    (tmp_path / "s.toml").write_text(study_text())
+    monkeypatch.chdir(tmp_path)
+    faults = tmp_path / "faults"
+    exe = tmp_path / "quelm-faulty"
+    exe.write_text(f'#!/bin/sh\n[ "$1" = --check ] && [ -e OTNAM.TXT ] && [ -e {faults} ] && '
+                   f'[ "$(basename "$PWD")" = case-0002 ] && kill -KILL $$\nexec {quelm} "$@"\n')
+    exe.chmod(0o755)
+    faults.write_text("")
+    assert st.main(["s.toml", "--quelm", str(exe), "--no-plots"]) == 1
+    out, err = capsys.readouterr()
+    assert "Traceback" not in err and out.startswith("2 cases, 1 not ok (1 unreadable)")
+    table = read_table(tmp_path / "runs" / "results.csv")
+    assert [(r["status"], r["exit_status"], r["message"]) for r in table] == [
+        ("ok", "0", ""), ("unreadable", "0", "quelm --check --json killed by SIGKILL")]
+    faults.unlink()
+    assert st.main(["s.toml", "--quelm", str(exe), "--no-plots", "--retry-failed"]) == 0
+    assert [r["status"] for r in read_table(tmp_path / "runs" / "results.csv")] == ["ok"] * 2
+
+
 @pytest.mark.parametrize("edit, message", [
     ("deck", "the base deck {dir}/core.dat has changed since the study began (2 finished cases "
              "ran its earlier content)"),

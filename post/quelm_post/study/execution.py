@@ -101,7 +101,12 @@ class _CaseRun:
     def __init__(self, case_dir, quelm):
         p = subprocess.run([quelm, "--check", "--json"], cwd=case_dir, capture_output=True)
         if p.returncode != 0:
-            raise RuntimeError(p.stderr.decode("utf-8", errors="replace").strip())
+            # A check killed by a signal (the out-of-memory killer) writes nothing: say so.
+            err = p.stderr.decode("utf-8", errors="replace").strip()
+            if p.returncode < 0:
+                err = f"quelm --check --json killed by {signal_name(-p.returncode)}" + (
+                    f": {err}" if err else "")
+            raise RuntimeError(err or f"quelm --check --json: exit status {p.returncode}")
         self.deck = json.loads(p.stdout.decode("utf-8", errors="replace"))
         g, names = self.deck["grid"], self.deck["names"]
         self.summary = read_summary_table(os.path.join(case_dir, names["summary"]))
@@ -177,7 +182,7 @@ def run_case(case_dir, quelm, timeout, recovery_pv, breakthrough_wor, precision=
     except (ParseError, RuntimeError, ValueError, KeyError, IndexError, OSError) as e:
         if code == 0:
             result["status"] = "unreadable"
-            result["message"] = str(e).splitlines()[0]
+            result["message"] = (str(e).splitlines() or [type(e).__name__])[0]
     write_atomic(os.path.join(case_dir, RESULT), json.dumps(result, sort_keys=True) + "\n")
     return result
 
