@@ -187,6 +187,33 @@ def test_a_stopped_study_ends_its_runs_keeps_its_finished_cases_and_resumes(quel
     assert (runs / "case-0001" / "result.json").stat().st_mtime_ns == before
 
 
+class _TermInFinaliser:
+    """Takes SIGTERM while the garbage collector finalises it, where Python cannot pass the
+    handler's exception on (it only reports it)."""
+
+    def __del__(self):
+        signal.raise_signal(signal.SIGTERM)
+        for _ in range(100):
+            pass
+
+
+def test_a_stop_signal_taken_inside_a_finaliser_still_stops_the_study(quelm, tmp_path,
+                                                                      monkeypatch, capsys):
+    values = ", ".join(f"{0.1 * n:.1f}" for n in range(1, 5))
+    (tmp_path / "s.toml").write_text(study_text(parameter=f"values = [{values}]"))
+    monkeypatch.chdir(tmp_path)
+    case = st.execution.Progress.case
+
+    def case_then_finalise(self, *a):
+        case(self, *a)
+        _TermInFinaliser()
+    monkeypatch.setattr(st.execution.Progress, "case", case_then_finalise)
+    assert st.main(["s.toml", "--quelm", quelm, "--no-plots", "--workers", "1"]) == 143
+    err = capsys.readouterr().err
+    assert "stopped by SIGTERM" in err and "Traceback" not in err and "ignored" not in err
+    assert len(read_table(tmp_path / "runs" / "results.csv")) < 4
+
+
 def test_a_base_deck_of_any_name_with_a_title_that_is_not_utf8(quelm, tmp_path):
     with open(COREFLOOD, "rb") as f:
         lines = f.read().split(b"\n")
