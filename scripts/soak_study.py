@@ -35,6 +35,7 @@ quelm = os.path.realpath(os.environ["QUELM"])
 os.environ["QUELM"] = quelm  # the toolkit reads the runs with it, from any folder
 sys.path.insert(0, os.path.join(root, "post"))
 import quelm_post  # noqa: E402
+from quelm_post.study import read_result  # noqa: E402
 
 STUDY = """[study]
 deck = "base.dat"
@@ -193,7 +194,7 @@ for n in range(1, trials + 1):
         mounted = True
     first = rng.choice(KINDS)
     kind, faults, retry, attempt, done = first, 0, False, 0, False
-    not_ok = set()  # the cases not ok in the table before the attempt
+    not_ok = set()  # the cases recorded not ok before the attempt
 
     def fail(what):
         failures.append(f"trial {n} ({first}), attempt {attempt} ({kind}): {what}")
@@ -287,7 +288,12 @@ for n in range(1, trials + 1):
             if code == 0:
                 done = True
                 break
-            retry, not_ok = bool(bad), bad
+            # The cases recorded not ok, from their results: a full disk may have kept the
+            # table from being written.
+            not_ok = {c for c in os.listdir(runs) if (c.startswith("case-") and
+                      (read_result(runs, c) or {"status": "ok"})["status"]
+                      != "ok")}
+            retry = bool(not_ok)
             if faults < 2 and rng.random() < 0.5:
                 kind = rng.choice(FAULTS)
                 faults += 1
