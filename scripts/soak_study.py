@@ -5,8 +5,8 @@ times with a random fault followed by resumes (the same command again) until it 
 A fault is SIGKILL or SIGTERM to the quelm-study process group (the study, its pool workers)
 or to one of its quelm runs at a random moment, or a full disk (a tmpfs under the study folder
 shrunk to a random size when the user may mount one, as root; otherwise a random file-size
-limit). A resume may get a fault of its own (at most three faults a trial); the resume after
-a fault on a run, whose case is then recorded as failed, gives --retry-failed.
+limit). A resume may get a fault of its own (at most three faults a trial); a resume gives
+--retry-failed when a case's result is not ok (after a fault on one of its runs or the disk).
 
 Checked at every attempt: the exit status fits the fault (0, 1 with a `quelm-study:` line
 last, 143 after SIGTERM, -9 after SIGKILL), no traceback on stderr, no process of the study
