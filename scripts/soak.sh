@@ -6,9 +6,13 @@
 # message fit the fault, the results toolkit reads the folder (post/quelm-results tables), and
 # a new run in the same folder either writes the undisturbed run's files byte for byte or, when
 # the folder holds a restart deck, is refused at once leaving every file as it was.
+# Then scripts/soak_study.py runs a small parameter study many times with a fault of the same
+# kinds (to the study or to one of its runs) and resumes it until it completes: its table must
+# then be the undisturbed study's byte for byte (see that file for what else it checks).
 #
 # Usage: scripts/soak.sh [N]   (N runs, default 200; needs a built quelm)
-#   QUELM=path/to/quelm (default build/default/quelm), SOAK_SEED=n (default: random),
+#   STUDY_RUNS=M studies (default 50; 0 for none), QUELM=path/to/quelm (default
+#   build/default/quelm), SOAK_SEED=n (default: random),
 #   SOAK_DIR=folder for the scratch runs (default: a new temporary folder, removed at the end).
 # A full disk is a small tmpfs mounted for the run when the user may mount one (root);
 # otherwise a file-size limit (ulimit -f, SIGXFSZ ignored). Not part of ctest: it takes
@@ -205,5 +209,10 @@ for line in failures[:50]:
     print("    " + line)
 sys.exit(1 if failures else 0)
 PY
+study_runs=${STUDY_RUNS:-50}
+if [ "$study_runs" -gt 0 ]; then
+  /usr/bin/python3 "$root/scripts/soak_study.py" "$root" "$study_runs" "$scratch" \
+    "${SOAK_SEED:-}" || status=1
+fi
 [ "$made_scratch" = 1 ] && rm -rf "$scratch"
 exit "$status"

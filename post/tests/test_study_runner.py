@@ -187,6 +187,33 @@ def test_a_stopped_study_ends_its_runs_keeps_its_finished_cases_and_resumes(quel
     assert (runs / "case-0001" / "result.json").stat().st_mtime_ns == before
 
 
+class _TermInFinaliser:
+    """Takes SIGTERM while the garbage collector finalises it, where Python cannot pass the
+    handler's exception on (it only reports it)."""
+
+    def __del__(self):
+        signal.raise_signal(signal.SIGTERM)
+        for _ in range(100):
+            pass
+
+
+def test_a_stop_signal_taken_inside_a_finaliser_still_stops_the_study(quelm, tmp_path,
+                                                                      monkeypatch, capsys):
+    values = ", ".join(f"{0.1 * n:.1f}" for n in range(1, 5))
+    (tmp_path / "s.toml").write_text(study_text(parameter=f"values = [{values}]"))
+    monkeypatch.chdir(tmp_path)
+    case = st.execution.Progress.case
+
+    def case_then_finalise(self, *a):
+        case(self, *a)
+        _TermInFinaliser()
+    monkeypatch.setattr(st.execution.Progress, "case", case_then_finalise)
+    assert st.main(["s.toml", "--quelm", quelm, "--no-plots", "--workers", "1"]) == 143
+    err = capsys.readouterr().err
+    assert "stopped by SIGTERM" in err and "Traceback" not in err and "ignored" not in err
+    assert len(read_table(tmp_path / "runs" / "results.csv")) < 4
+
+
 def test_a_base_deck_of_any_name_with_a_title_that_is_not_utf8(quelm, tmp_path):
     with open(COREFLOOD, "rb") as f:
         lines = f.read().split(b"\n")
@@ -250,6 +277,29 @@ def test_killed_and_crashed_cases_are_failed_counted_and_run_again_only_when_ask
     assert sorted(log.read_text().split()) == ["case-0002", "case-0003"]
     table = read_table(tmp_path / "runs" / "results.csv")
     assert [r["status"] for r in table] == ["ok"] * 4
+
+
+def test_a_case_whose_read_back_is_killed_is_unreadable_and_runs_again_when_asked(
+        quelm, tmp_path, monkeypatch, capsys):
+    # The check that reads a finished run back, killed by a signal, writes nothing on stderr:
+    # the case is recorded with the signal's name, not lost to a traceback of the study.
+    (tmp_path / "s.toml").write_text(study_text())
+    monkeypatch.chdir(tmp_path)
+    faults = tmp_path / "faults"
+    exe = tmp_path / "quelm-faulty"
+    exe.write_text(f'#!/bin/sh\n[ "$1" = --check ] && [ -e OTNAM.TXT ] && [ -e {faults} ] && '
+                   f'[ "$(basename "$PWD")" = case-0002 ] && kill -KILL $$\nexec {quelm} "$@"\n')
+    exe.chmod(0o755)
+    faults.write_text("")
+    assert st.main(["s.toml", "--quelm", str(exe), "--no-plots"]) == 1
+    out, err = capsys.readouterr()
+    assert "Traceback" not in err and out.startswith("2 cases, 1 not ok (1 unreadable)")
+    table = read_table(tmp_path / "runs" / "results.csv")
+    assert [(r["status"], r["exit_status"], r["message"]) for r in table] == [
+        ("ok", "0", ""), ("unreadable", "0", "quelm --check --json killed by SIGKILL")]
+    faults.unlink()
+    assert st.main(["s.toml", "--quelm", str(exe), "--no-plots", "--retry-failed"]) == 0
+    assert [r["status"] for r in read_table(tmp_path / "runs" / "results.csv")] == ["ok"] * 2
 
 
 @pytest.mark.parametrize("edit, message", [

@@ -8,7 +8,7 @@ import threading
 from .. import __version__
 from .files import CSV_NAME, MAX_CASES, StudyError, doing
 from .designs import check_size
-from .execution import Interrupted, Progress, execute
+from .execution import TAKEN, Interrupted, Progress, check_stop, execute
 from .figures import figures
 from .folder import gather, lock_folder, prepare, read_result
 from .studyfile import Study
@@ -17,7 +17,17 @@ STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM)
 
 
 def _interrupt(signum, frame):
+    TAKEN.append(signum)
     raise Interrupted(signum)
+
+
+def _unraisable(hook):
+    """The hook that reports exceptions Python cannot pass on, quiet about an Interrupted
+    (TAKEN holds its signal, and the study stops at its next look)."""
+    def quiet(u):
+        if not isinstance(u.exc_value, Interrupted):
+            hook(u)
+    return quiet
 
 
 class _Signals:
@@ -30,6 +40,9 @@ class _Signals:
 
     def catch(self):
         if self.on:
+            TAKEN.clear()
+            self.hook = sys.unraisablehook
+            sys.unraisablehook = _unraisable(self.hook)
             self.old = {s: signal.signal(s, _interrupt) for s in STOP_SIGNALS}
 
     def hold(self):
@@ -41,6 +54,8 @@ class _Signals:
     def restore(self):
         for s, h in self.old.items():
             signal.signal(s, h)
+        if self.old:
+            sys.unraisablehook = self.hook
 
 
 class StudyTable(tuple):
@@ -82,6 +97,7 @@ def run_study(study_path, workers=None, scheduler=None, folder=None, quelm=None,
         progress.show()
         try:
             execute(study, exe, todo, progress, workers=workers, scheduler=scheduler)
+            check_stop()
         finally:
             signals.hold()
             header, rows = gather(study, cases)

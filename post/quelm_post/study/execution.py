@@ -46,6 +46,19 @@ class Interrupted(BaseException):
         self.signum = signum
 
 
+# The stop signals the study process has taken. Its handler raises Interrupted at once and
+# notes the signal here too: one raised inside a finaliser that the garbage collector runs
+# cannot pass on (Python only reports it), and the study stops at its next look instead.
+TAKEN = []
+# How often (seconds) the study looks for a stop signal while its cases run.
+LOOK = 0.5
+
+
+def check_stop():
+    if TAKEN:
+        raise Interrupted(TAKEN[0])
+
+
 def _die_with_parent(sig):
     try:
         ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, sig)
@@ -101,7 +114,12 @@ class _CaseRun:
     def __init__(self, case_dir, quelm):
         p = subprocess.run([quelm, "--check", "--json"], cwd=case_dir, capture_output=True)
         if p.returncode != 0:
-            raise RuntimeError(p.stderr.decode("utf-8", errors="replace").strip())
+            # A check killed by a signal (the out-of-memory killer) writes nothing: say so.
+            err = p.stderr.decode("utf-8", errors="replace").strip()
+            if p.returncode < 0:
+                err = f"quelm --check --json killed by {signal_name(-p.returncode)}" + (
+                    f": {err}" if err else "")
+            raise RuntimeError(err or f"quelm --check --json: exit status {p.returncode}")
         self.deck = json.loads(p.stdout.decode("utf-8", errors="replace"))
         g, names = self.deck["grid"], self.deck["names"]
         self.summary = read_summary_table(os.path.join(case_dir, names["summary"]))
@@ -177,7 +195,7 @@ def run_case(case_dir, quelm, timeout, recovery_pv, breakthrough_wor, precision=
     except (ParseError, RuntimeError, ValueError, KeyError, IndexError, OSError) as e:
         if code == 0:
             result["status"] = "unreadable"
-            result["message"] = str(e).splitlines()[0]
+            result["message"] = (str(e).splitlines() or [type(e).__name__])[0]
     write_atomic(os.path.join(case_dir, RESULT), json.dumps(result, sort_keys=True) + "\n")
     return result
 
@@ -263,14 +281,18 @@ def execute(study, quelm, todo, progress, workers=None, scheduler=None):
     if scheduler:
         _execute_dask(scheduler, todo, args, progress)
         return
-    from concurrent.futures import ProcessPoolExecutor, as_completed
+    from concurrent.futures import FIRST_COMPLETED, ProcessPoolExecutor, wait
     from concurrent.futures.process import BrokenProcessPool
     workers = min(workers or os.cpu_count() or 1, len(args))
     pool = ProcessPoolExecutor(max_workers=workers, initializer=_pool_init)
     try:
         futures = {pool.submit(run_case, *a): c for c, a in zip(todo, args)}
-        for f in as_completed(futures):
-            _report(progress, f, futures[f])
+        waiting = set(futures)
+        while waiting:
+            done, waiting = wait(waiting, timeout=LOOK, return_when=FIRST_COMPLETED)
+            for f in sorted(done, key=futures.get):
+                _report(progress, f, futures[f])
+            check_stop()
     except BrokenProcessPool:
         _end_pool(pool)
         raise StudyError("a worker process of the study died (killed by the system when memory "
@@ -303,6 +325,7 @@ def _execute_dask(address, todo, args, progress):
         try:
             for f in as_completed(list(futures)):
                 _report(progress, f, futures[f])
+                check_stop()
         except BaseException:
             client.cancel(list(futures))
             client.run(stop_runs, os.path.dirname(os.path.abspath(args[0][0])))
