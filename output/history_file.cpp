@@ -172,6 +172,9 @@ void write_history_record(Domain& s, recordio::OutputUnit& out) {
     p += h.text_size[n];
   }
   out.write(QFMT("(A)"), std::string_view(first, static_cast<std::size_t>(p - first)));
+  // Each record goes to the file by itself: a reader following the run sees every step, and a
+  // run killed mid-write can cut at most the record being written.
+  out.flush();
   h.written_step = h.gathered_step;
 }
 
