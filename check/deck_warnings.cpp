@@ -51,8 +51,8 @@ void periods_short_of_timemax(const Domain& s, const CheckedDeck& deck,
   for (const CheckedPeriod& p : deck.periods) {
     const int nstep = p.value<&Domain::NSTEP>();
     const real delt0 = p.value<&Domain::DELT0>(), dtmax = p.value<&Domain::DTMAX>();
-    const real length = static_cast<real>(double(real(nstep)) * double(delt0));
-    end = static_cast<real>(double(end) + double(length));
+    const real length = to_real(double(real(nstep)) * double(delt0));
+    end = to_real(double(end) + double(length));
     steps += nstep;
     if (dtmax > real(0.0)) fewest_steps += std::ceil(double(length) / double(dtmax));
   }

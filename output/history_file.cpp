@@ -111,7 +111,7 @@ int number_text(std::array<char, 32>& text, double value, HistoryValue kind) {
       return static_cast<int>(std::to_chars(first, last, static_cast<long long>(value)).ptr -
                               first);
     case HistoryValue::kReal:
-      return static_cast<int>(std::to_chars(first, last, static_cast<real>(value)).ptr - first);
+      return static_cast<int>(std::to_chars(first, last, to_real(value)).ptr - first);
     case HistoryValue::kDouble:
       break;
   }
