@@ -22,11 +22,6 @@ struct Record {
   void put_real(int column, real value) { put(column, double(value), HistoryValue::kReal); }
 };
 
-bool is_injector(int code) {
-  const WellTypeRow* t = find_well_type(code);
-  return t != nullptr && t->injector();
-}
-
 // The mean pressure of the injectors' completion blocks less that of the producers' (0 when
 // the run has no injector or no producer).
 double injector_producer_difference(const Domain& s) {

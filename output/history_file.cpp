@@ -118,11 +118,6 @@ int number_text(std::array<char, 32>& text, double value, HistoryValue kind) {
   return static_cast<int>(std::to_chars(first, last, value).ptr - first);
 }
 
-bool is_injector(int code) {
-  const WellTypeRow* t = find_well_type(code);
-  return t != nullptr && t->injector();
-}
-
 }  // namespace
 
 void write_history_header(Domain& s, recordio::OutputUnit& out) {

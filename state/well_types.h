@@ -132,4 +132,10 @@ constexpr const char* control_name(WellControl control) {
   return control == WellControl::rate ? "rate" : "pressure";
 }
 
+// Whether a well of this type code injects (a code outside the table does not).
+inline bool is_injector(int code) {
+  const WellTypeRow* t = find_well_type(code);
+  return t != nullptr && t->injector();
+}
+
 }  // namespace quelm::inline QUELM_PRECISION_NS
